@@ -1,0 +1,152 @@
+#include "cli/stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cli/file.h"
+
+namespace cli {
+
+Reader::Reader(int fd, Mode mode, std::size_t block)
+    : fd_(fd), mode_(mode), buf_(std::max<std::size_t>(block, 1) + 1) {}
+
+bool Reader::fill() {
+  if (stopped_ || error_ != 0) return false;
+  raw_before_block_ += raw_offset(len_);
+  pos_ = len_ = 0;
+  dropped_cr_at_.clear();
+  while (len_ == 0) {
+    if (eof_) {
+      if (!pending_cr_) return false;
+      pending_cr_ = false;
+      buf_[0] = '\r';
+      len_ = 1;
+      return true;
+    }
+    std::size_t start = 0;
+    if (pending_cr_) {
+      buf_[0] = '\r';
+      start = 1;
+    }
+    long got = read_some(fd_, buf_.data() + start, buf_.size() - 1, &error_);
+    if (got < 0) return false;
+    if (got == 0) {
+      eof_ = true;  // a held CR goes out on the next turn of the loop
+      continue;
+    }
+    pending_cr_ = false;
+    std::size_t n = start + static_cast<std::size_t>(got);
+    len_ = mode_ == Mode::kText ? translate(n) : n;
+    if (len_ == 0 && stopped_) return false;
+  }
+  return true;
+}
+
+// Folds CR LF to LF and stops at byte 1A, in place. A CR as the last byte
+// of a block may be the first half of CR LF, so it is held back until the
+// next block shows what follows it.
+std::size_t Reader::translate(std::size_t n) {
+  char* p = buf_.data();
+  const char* end_of_text = static_cast<const char*>(std::memchr(p, kEndOfText, n));
+  if (end_of_text) {
+    n = static_cast<std::size_t>(end_of_text - p);
+    stopped_ = true;
+  }
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = p[i];
+    if (c == '\r') {
+      if (i + 1 < n) {
+        if (p[i + 1] == '\n') {
+          dropped_cr_at_.push_back(out);
+          continue;
+        }
+      } else if (!stopped_) {
+        pending_cr_ = true;
+        break;
+      }
+    }
+    p[out++] = c;
+  }
+  return out;
+}
+
+// Raw bytes behind the first `pos` delivered bytes of the current block. A
+// dropped CR counts once the LF it stood before is consumed; a CR held back
+// at the block edge counts with the next block, where it is re-read.
+std::uint64_t Reader::raw_offset(std::size_t pos) const {
+  auto dropped = std::lower_bound(dropped_cr_at_.begin(), dropped_cr_at_.end(), pos) -
+                 dropped_cr_at_.begin();
+  return pos + static_cast<std::uint64_t>(dropped);
+}
+
+long Reader::read(char* dst, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    if (pos_ == len_ && !fill()) break;
+    std::size_t take = std::min(n - done, len_ - pos_);
+    std::memcpy(dst + done, buf_.data() + pos_, take);
+    pos_ += take;
+    done += take;
+  }
+  if (done == 0 && error_ != 0) return -1;
+  return static_cast<long>(done);
+}
+
+std::string_view Reader::peek() {
+  if (pos_ == len_ && !fill()) return {};
+  return std::string_view(buf_.data() + pos_, len_ - pos_);
+}
+
+Writer::Writer(int fd, Mode mode, std::size_t block)
+    : fd_(fd), mode_(mode), buf_(std::max<std::size_t>(block, 2)) {}
+
+Writer::~Writer() { flush(); }
+
+bool Writer::spill() {
+  if (len_ == 0 || error_ != 0) {
+    len_ = 0;
+    return error_ == 0;
+  }
+  error_ = write_all(fd_, buf_.data(), len_);
+  len_ = 0;
+  return error_ == 0;
+}
+
+bool Writer::write(std::string_view data) {
+  accepted_ += data.size();
+  if (error_ != 0) return false;
+  if (mode_ == Mode::kBinary) {
+    if (data.size() >= buf_.size()) {
+      if (!spill()) return false;
+      error_ = write_all(fd_, data.data(), data.size());
+      return error_ == 0;
+    }
+    if (buf_.size() - len_ < data.size() && !spill()) return false;
+    std::memcpy(buf_.data() + len_, data.data(), data.size());
+    len_ += data.size();
+    return true;
+  }
+  while (!data.empty()) {
+    std::size_t nl = data.find('\n');
+    std::size_t run = nl == std::string_view::npos ? data.size() : nl;
+    while (run > 0) {
+      if (len_ == buf_.size() && !spill()) return false;
+      std::size_t take = std::min(run, buf_.size() - len_);
+      std::memcpy(buf_.data() + len_, data.data(), take);
+      len_ += take;
+      data.remove_prefix(take);
+      run -= take;
+    }
+    if (nl == std::string_view::npos) break;
+    if (buf_.size() - len_ < 2 && !spill()) return false;
+    buf_[len_++] = '\r';
+    buf_[len_++] = '\n';
+    data.remove_prefix(1);
+  }
+  return true;
+}
+
+bool Writer::flush() { return spill(); }
+
+}  // namespace cli

@@ -1,0 +1,101 @@
+// Buffered byte streams over file descriptors, in binary or text mode.
+// Text mode is the suite's file convention: reading folds CR LF to LF and
+// ends at the first byte 1A; writing sends every LF out as CR LF. Data
+// moves through one large block per system call, never a call per byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+enum class Mode { kBinary, kText };
+
+inline constexpr std::size_t kDefaultBlock = 1 << 18;  // 256 KiB
+inline constexpr char kEndOfText = '\x1a';
+
+/// Reads a descriptor through a block buffer. In text mode it delivers the
+/// translated bytes; `block` is a parameter so tests can put every CR LF
+/// pair across a block edge.
+class Reader {
+ public:
+  explicit Reader(int fd, Mode mode = Mode::kBinary, std::size_t block = kDefaultBlock);
+
+  /// The next byte (0..255), or -1 at the end of the data or after an error.
+  int get() {
+    if (pos_ == len_ && !fill()) return -1;
+    return static_cast<unsigned char>(buf_[pos_++]);
+  }
+  /// Copies up to `n` bytes; returns the count, 0 at the end, -1 on error.
+  long read(char* dst, std::size_t n);
+  /// The buffered bytes not yet consumed, refilling when none are left.
+  /// Empty at the end of the data or after an error.
+  std::string_view peek();
+  void consume(std::size_t n) { pos_ += n; }
+
+  /// errno of a failed read, 0 when none failed.
+  int error() const { return error_; }
+  /// True once a text-mode stream met its byte 1A.
+  bool hit_end_of_text() const { return stopped_; }
+  /// Bytes taken from the file so far, before translation, including CRs
+  /// that were dropped but not the byte 1A or anything after it.
+  std::uint64_t raw_consumed() const { return raw_before_block_ + raw_offset(pos_); }
+
+ private:
+  bool fill();
+  std::size_t translate(std::size_t n);
+  std::uint64_t raw_offset(std::size_t pos) const;
+
+  int fd_;
+  Mode mode_;
+  std::vector<char> buf_;
+  std::size_t pos_ = 0, len_ = 0;
+  bool pending_cr_ = false;  // a CR held back at a block edge
+  bool eof_ = false;
+  bool stopped_ = false;
+  int error_ = 0;
+  std::uint64_t raw_before_block_ = 0;
+  // Positions in buf_ of the dropped CRs, so raw_consumed() stays exact.
+  std::vector<std::size_t> dropped_cr_at_;
+};
+
+/// Writes a descriptor through a block buffer. After the first failed
+/// write every later call returns false and error() keeps the errno, so a
+/// caller may check once at the end without losing the failure.
+class Writer {
+ public:
+  explicit Writer(int fd, Mode mode = Mode::kBinary, std::size_t block = kDefaultBlock);
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  /// Flushes what is left; a failure here is lost, so callers that care
+  /// call flush() themselves first.
+  ~Writer();
+
+  bool write(std::string_view data);
+  bool put(char c) {
+    if (mode_ == Mode::kBinary && len_ < buf_.size()) {
+      buf_[len_++] = c;
+      return error_ == 0;
+    }
+    return write(std::string_view(&c, 1));
+  }
+  bool flush();
+  int error() const { return error_; }
+  bool ok() const { return error_ == 0; }
+  /// Bytes handed to write()/put() so far, before any translation.
+  std::uint64_t bytes_accepted() const { return accepted_; }
+
+ private:
+  bool spill();
+
+  int fd_;
+  Mode mode_;
+  std::vector<char> buf_;
+  std::size_t len_ = 0;
+  int error_ = 0;
+  std::uint64_t accepted_ = 0;
+};
+
+}  // namespace cli

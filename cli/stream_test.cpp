@@ -1,0 +1,128 @@
+#include "cli/stream.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "cli/file.h"
+
+namespace {
+
+// An in-memory file holding `bytes`, positioned at its start.
+cli::File memory_file(std::string_view bytes) {
+  int fd = memfd_create("stream_test", 0);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(cli::write_all(fd, bytes.data(), bytes.size()), 0);
+  lseek(fd, 0, SEEK_SET);
+  return cli::File(fd);
+}
+
+std::string read_all(std::string_view bytes, cli::Mode mode, std::size_t block,
+                     std::uint64_t* raw = nullptr) {
+  cli::File f = memory_file(bytes);
+  cli::Reader reader(f.fd(), mode, block);
+  std::string got;
+  for (int c; (c = reader.get()) >= 0;) got += static_cast<char>(c);
+  if (raw) *raw = reader.raw_consumed();
+  return got;
+}
+
+std::string written(std::string_view data, cli::Mode mode, std::size_t block) {
+  cli::File f = memory_file("");
+  {
+    cli::Writer writer(f.fd(), mode, block);
+    // Feed in uneven pieces so the translation meets every block edge.
+    for (std::size_t i = 0; i < data.size(); i += 3) writer.write(data.substr(i, 3));
+    EXPECT_TRUE(writer.flush());
+  }
+  lseek(f.fd(), 0, SEEK_SET);
+  std::string back(1 << 12, '\0');
+  long n = cli::read_some(f.fd(), back.data(), back.size(), nullptr);
+  back.resize(static_cast<std::size_t>(n));
+  return back;
+}
+
+TEST(TextReader, FoldsCrLfAndStopsAt1A) {
+  struct Case {
+    std::string_view in, want;
+    std::uint64_t raw;  // bytes of the file behind the delivered text
+  };
+  const Case cases[] = {
+      {"a\r\nb", "a\nb", 4},   {"a\rb", "a\rb", 3},         {"a\r\r\n", "a\r\n", 4},
+      {"ab\x1a" "cd", "ab", 2}, {"\x1a", "", 0},            {"x\r", "x\r", 2},
+      {"\r\n\r\n", "\n\n", 4}, {"a\r\x1a\n", "a\r", 2},      {"", "", 0},
+      {std::string_view("a\0b\n", 4), std::string_view("a\0b\n", 4), 4},
+  };
+  for (std::size_t block : {1u, 2u, 3u, 4096u}) {  // 1 and 2 put every pair across an edge
+    for (const Case& c : cases) {
+      std::uint64_t raw = 0;
+      EXPECT_EQ(read_all(c.in, cli::Mode::kText, block, &raw), c.want)
+          << testing::PrintToString(c.in) << " block " << block;
+      EXPECT_EQ(raw, c.raw) << testing::PrintToString(c.in) << " block " << block;
+    }
+  }
+}
+
+TEST(Reader, BinaryPassesEveryByte) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  all += "\r\n\x1a\r";
+  for (std::size_t block : {1u, 7u, 65536u}) {
+    std::uint64_t raw = 0;
+    EXPECT_EQ(read_all(all, cli::Mode::kBinary, block, &raw), all) << block;
+    EXPECT_EQ(raw, all.size());
+  }
+}
+
+TEST(Reader, ReadAndPeekAgreeWithGet) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  cli::File f = memory_file(text);
+  cli::Reader reader(f.fd(), cli::Mode::kText, 5);
+  std::string got;
+  char buf[7];
+  for (long n; (n = reader.read(buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  std::string want;
+  for (int i = 0; i < 1000; ++i) want += "line " + std::to_string(i) + "\n";
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(reader.raw_consumed(), text.size());
+  EXPECT_EQ(reader.error(), 0);
+}
+
+TEST(Reader, ReportsReadErrors) {
+  cli::File f(open("/proc/self/mem", O_RDONLY));  // reading offset 0 fails with EIO
+  ASSERT_TRUE(f.is_open());
+  cli::Reader reader(f.fd());
+  EXPECT_EQ(reader.get(), -1);
+  EXPECT_NE(reader.error(), 0);
+}
+
+TEST(TextWriter, EveryLfBecomesCrLf) {
+  struct Case {
+    std::string_view in, want;
+  };
+  const Case cases[] = {{"a\nb", "a\r\nb"}, {"\n\n", "\r\n\r\n"}, {"\r\n", "\r\r\n"},
+                        {"\rx", "\rx"},     {"", ""},             {"abcdefgh\n", "abcdefgh\r\n"}};
+  for (std::size_t block : {2u, 3u, 4096u})
+    for (const Case& c : cases)
+      EXPECT_EQ(written(c.in, cli::Mode::kText, block), c.want)
+          << testing::PrintToString(c.in) << " block " << block;
+  EXPECT_EQ(written("a\nb\r\n", cli::Mode::kBinary, 2), "a\nb\r\n");
+}
+
+TEST(Writer, KeepsTheFirstFailure) {
+  cli::File full(open("/dev/full", O_WRONLY));
+  ASSERT_TRUE(full.is_open());
+  cli::Writer writer(full.fd(), cli::Mode::kBinary, 4);
+  writer.write("ab");  // buffered: no failure can show yet
+  writer.write("cdefgh");
+  EXPECT_FALSE(writer.ok());
+  EXPECT_EQ(writer.error(), ENOSPC);
+  EXPECT_FALSE(writer.put('x'));
+  EXPECT_FALSE(writer.flush());
+}
+
+}  // namespace

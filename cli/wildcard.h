@@ -1,0 +1,16 @@
+// Expansion of "*" and "?" patterns in arguments, for the tools that take
+// file patterns. A shell usually expands them first; a quoted pattern
+// reaches the tool unexpanded and is expanded here the same way.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+/// Returns argv[1..argc-1] with every argument that holds "*" or "?"
+/// replaced by the matching names in sorted (byte) order. A pattern that
+/// matches nothing stays as it is. Backslashes are taken literally.
+std::vector<std::string> expand_wildcards(int argc, char** argv);
+
+}  // namespace cli

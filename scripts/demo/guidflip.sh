@@ -1,0 +1,6 @@
+# guidflip: a GUID's text form to its bytes in memory order, and back.
+set -e
+echo '$ guidflip 20d04fe0-3aea-1069-a2d8-08002b30309d'
+"$BIN/guidflip" 20d04fe0-3aea-1069-a2d8-08002b30309d
+echo '$ guidflip E0 4F D0 20 EA 3A 69 10 A2 D8 08 00 2B 30 30 9D'
+"$BIN/guidflip" E0 4F D0 20 EA 3A 69 10 A2 D8 08 00 2B 30 30 9D

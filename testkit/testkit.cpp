@@ -1,0 +1,165 @@
+#include "testkit/testkit.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <signal.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testkit {
+
+namespace {
+
+void set_nonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+[[noreturn]] void exec_child(const std::string& exe, const std::vector<std::string>& args,
+                             const RunOptions& options) {
+  if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+  for (const std::string& e : options.env) putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> argv;
+  std::string script;
+  if (!options.shell_prefix.empty()) {
+    // The prefix runs in a shell that then replaces itself with the tool;
+    // the tool's arguments travel as positional parameters, unquoted by nobody.
+    script = options.shell_prefix + " exec \"$0\" \"$@\"";
+    argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), script.data(),
+            const_cast<char*>(exe.c_str())};
+  } else {
+    argv.push_back(const_cast<char*>(exe.c_str()));
+  }
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+RunResult run(const std::string& exe, const std::vector<std::string>& args,
+              const RunOptions& options) {
+  int in[2], out[2], err[2];
+  if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    exec_child(exe, args, options);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  set_nonblock(in[1]);
+  set_nonblock(out[0]);
+  set_nonblock(err[0]);
+
+  RunResult result;
+  std::size_t fed = 0;
+  int in_fd = in[1];
+  if (options.stdin_data.empty()) {
+    close(in_fd);
+    in_fd = -1;
+  }
+  int out_fd = out[0], err_fd = err[0];
+  char buf[65536];
+  while (out_fd >= 0 || err_fd >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
+    if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
+    if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
+    if (poll(fds, n, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (fds[i].revents == 0) continue;
+      int fd = fds[i].fd;
+      if (fd == in_fd) {
+        ssize_t put = write(in_fd, options.stdin_data.data() + fed, options.stdin_data.size() - fed);
+        if (put > 0) fed += static_cast<std::size_t>(put);
+        if (put < 0 && errno != EAGAIN) fed = options.stdin_data.size();
+        if (fed == options.stdin_data.size()) {
+          close(in_fd);
+          in_fd = -1;
+        }
+        continue;
+      }
+      ssize_t got = read(fd, buf, sizeof buf);
+      if (got > 0) {
+        (fd == out_fd ? result.out : result.err).append(buf, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EAGAIN) {
+        close(fd);
+        (fd == out_fd ? out_fd : err_fd) = -1;
+      }
+    }
+  }
+  if (in_fd >= 0) close(in_fd);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+ScratchDir::ScratchDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/trevik-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDir::file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+void ScratchDir::write(std::string_view name, std::string_view bytes) const {
+  write_file(file(name), bytes);
+}
+
+std::string ScratchDir::read(std::string_view name) const { return read_file(file(name)); }
+
+bool ScratchDir::exists(std::string_view name) const {
+  return std::filesystem::exists(file(name));
+}
+
+RunResult ScratchDir::run(const std::string& exe, const std::vector<std::string>& args,
+                          RunOptions options) const {
+  options.cwd = path_;
+  return testkit::run(exe, args, options);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string crlf(std::string_view text) {
+  std::string s;
+  for (char c : text) {
+    if (c == '\n') s += '\r';
+    s += c;
+  }
+  return s;
+}
+
+}  // namespace testkit

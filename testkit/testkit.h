@@ -1,0 +1,58 @@
+// Test-only helpers: run a built tool in a scratch directory with given
+// standard input, and capture its exact stdout and stderr bytes and its
+// exit status. Shared by every end-to-end test of the suite.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testkit {
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal number when killed
+};
+
+struct RunOptions {
+  std::string cwd;                       // empty: the current directory
+  std::string stdin_data;                // fed to standard input, then closed
+  std::vector<std::string> env;          // extra NAME=VALUE entries
+  std::string shell_prefix;              // e.g. "ulimit -v 131072;" runs via /bin/sh
+};
+
+/// Runs `exe` with `args` and waits for it.
+RunResult run(const std::string& exe, const std::vector<std::string>& args,
+              const RunOptions& options = {});
+
+/// A fresh directory under $TMPDIR (or /tmp), removed with its contents.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// path() + "/" + name
+  std::string file(std::string_view name) const;
+  void write(std::string_view name, std::string_view bytes) const;
+  std::string read(std::string_view name) const;
+  bool exists(std::string_view name) const;
+  /// Runs a tool with this directory as its working directory.
+  RunResult run(const std::string& exe, const std::vector<std::string>& args,
+                RunOptions options = {}) const;
+
+ private:
+  std::string path_;
+};
+
+/// Whole file contents; throws std::runtime_error when it cannot be read.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, std::string_view bytes);
+
+/// "\n" turned into "\r\n": the console and text-file form of a text.
+std::string crlf(std::string_view text);
+
+}  // namespace testkit
