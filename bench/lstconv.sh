@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # lstconv against a plain awk column rewrite (label, mnemonic, operand and
 # comment cut at their fixed columns, no checks) on a generated listing of
-# 400,000 lines (about 19 MB) that both convert alike. Five alternating runs each; prints the
-# medians and the ratio lstconv / awk. No target is set; this only shows
+# 400,000 lines (about 19 MB) that both convert alike. Five alternating
+# runs each; prints the medians and the ratio lstconv / awk. No target is set; this only shows
 # that the converter streams at least as fast as the simplest rewrite.
 # Usage: bench/lstconv.sh [build/bin]
 set -euo pipefail
