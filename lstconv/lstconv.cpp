@@ -65,7 +65,8 @@ void convert_statement(std::string_view line, std::string* out) {
   if (line[pos] != ' ') return mark_nonsense(line, pos, out);
   out->push_back('\t');
 
-  // The bytes between a short label and the mnemonic column are not looked at.
+  // The mnemonic always starts at its own column: what lies between a short
+  // label and that column is padding. The line may end before the column.
   std::size_t start = kMnemonicColumn;
   pos = span(line, start, kMaxMnemonic, kLower);
   if (start < pos) out->append(line.substr(start, pos - start));
