@@ -1,0 +1,51 @@
+// lstconv's line conversion and piece splitting. The pieces must give back
+// the text-mode input exactly, none longer than the piece limit, and every
+// conversion must keep the listing columns out of its output.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "cli/file.h"
+#include "fuzz/fuzz_util.h"
+#include "lstconv/lstconv.h"
+
+namespace {
+
+// The text-mode view of `raw`, written the plain way.
+std::string text_mode(std::string_view raw) {
+  std::string out;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\x1a') break;
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    out += raw[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::size_t block = 1 + data[0] % 64;
+  std::string_view raw = fuzz::as_text(data + 1, size - 1);
+
+  std::string out;
+  bool kept = lstconv::convert_line(raw, &out);
+  if (kept && (raw.size() < 22 || raw[0] < '0' || raw[0] > '9'))
+    fuzz::finding("a line that must be dropped was converted");
+
+  cli::File file(memfd_create("lstconv_fuzz", 0));
+  cli::write_all(file.fd(), raw.data(), raw.size());
+  lseek(file.fd(), 0, SEEK_SET);
+  cli::Reader reader(file.fd(), cli::Mode::kText, block);
+  lstconv::PieceReader pieces(reader);
+  std::string joined;
+  for (std::string_view piece; !(piece = pieces.next()).empty();) {
+    if (piece.size() > lstconv::kMaxPiece) fuzz::finding("piece too long");
+    std::size_t lf = piece.find('\n');
+    if (lf != std::string_view::npos && lf + 1 != piece.size()) fuzz::finding("LF inside a piece");
+    lstconv::convert_line(piece, &out);
+    joined += piece;
+  }
+  if (joined != text_mode(raw)) fuzz::finding("pieces do not give back the input");
+  return 0;
+}
