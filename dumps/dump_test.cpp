@@ -3,22 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
+
+#include "dumps/convert_in_blocks.h"
 
 namespace dumps {
 namespace {
 
-// Feeds `in` to a Dumper in blocks of `block` bytes, then finishes.
 std::string dump(DigitStyle style, std::string_view in, std::size_t block) {
-  Dumper dumper(style);
-  std::string text;
-  std::vector<char> buf(dumper.max_output(block));
-  for (std::size_t at = 0; at < in.size(); at += block) {
-    char* end = dumper.convert(in.substr(at, block), buf.data());
-    text.append(buf.data(), end);
-  }
-  char* end = dumper.finish(buf.data());
-  return text.append(buf.data(), end);
+  return convert_in_blocks(Dumper(style), in, block);
 }
 
 struct Case {

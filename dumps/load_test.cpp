@@ -3,21 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
+
+#include "dumps/convert_in_blocks.h"
 
 namespace dumps {
 namespace {
 
 std::string load(std::string_view in, std::size_t block) {
-  Loader loader;
-  std::string bytes;
-  std::vector<char> buf(loader.max_output(block));
-  for (std::size_t at = 0; at < in.size(); at += block) {
-    char* end = loader.convert(in.substr(at, block), buf.data());
-    bytes.append(buf.data(), end);
-  }
-  char* end = loader.finish(buf.data());
-  return bytes.append(buf.data(), end);
+  return convert_in_blocks(Loader(), in, block);
 }
 
 TEST(Loader, PairsDigitsAcrossAnythingElse) {
