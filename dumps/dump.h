@@ -33,8 +33,8 @@ class Dumper {
 
  private:
   DigitStyle style_;
-  int units_on_line_ = 0;        // b2dump: units already on the current line
-  bool has_low_byte_ = false;    // w16dump: a word's first byte is waiting
+  int units_on_line_ = 0;      // b2dump: units already on the current line
+  bool has_low_byte_ = false;  // w16dump: a word's first byte is waiting
   unsigned char low_byte_ = 0;
 };
 

@@ -35,8 +35,7 @@ void check(const Case& c) {
   // across a block edge.
   for (std::size_t block : {1u, 2u, 3u, 4096u})
     EXPECT_EQ(dump(c.style, c.in, block), c.want)
-        << name_of(c.style) << " " << testing::PrintToString(c.in) << " block "
-        << block;
+        << name_of(c.style) << " " << testing::PrintToString(c.in) << " block " << block;
 }
 
 TEST(Dumper, UnitTextsOfEachStyle) {

@@ -33,9 +33,9 @@ Outcome pump(int in_fd, int out_fd, Converter& converter, std::size_t block) {
     int error = 0;
     long got = cli::read_some(in_fd, in.data(), in.size(), &error);
     if (got < 0) return {Failure::kRead, error};
-    char* end = got == 0 ? converter.finish(text.data())
-                         : converter.convert({in.data(), static_cast<std::size_t>(got)},
-                                             text.data());
+    char* end = got == 0
+                    ? converter.finish(text.data())
+                    : converter.convert({in.data(), static_cast<std::size_t>(got)}, text.data());
     std::size_t length = static_cast<std::size_t>(end - text.data());
     if (length > 0) {
       error = cli::write_all(out_fd, text.data(), length);
