@@ -1,0 +1,51 @@
+#include "dumps/family_main.h"
+
+#include "cli/console.h"
+#include "cli/syserr.h"
+#include "cli/wildcard.h"
+
+namespace dumps {
+namespace {
+
+void print_line(std::string_view text) {
+  cli::out().write(text);
+  cli::out().write("\n");
+}
+
+// Prints the message for a failed run and returns its exit status.
+int report(const Outcome& outcome, const Settings& settings) {
+  cli::Console& out = cli::out();
+  switch (outcome.failure) {
+    case Failure::kNone: return 0;
+    case Failure::kOpenInput: out.printf(kCannotOpen, settings.input.c_str()); break;
+    case Failure::kSameFile: out.printf(kSameFile, settings.output.c_str()); break;
+    case Failure::kOpenOutput: out.printf(kCannotOpen, settings.output.c_str()); break;
+    case Failure::kRead: cli::print_system_error(settings.input, outcome.error); break;
+    case Failure::kWrite: out.printf(kWriteFailed, settings.output.c_str()); break;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int family_main(Tool tool, int argc, char** argv) {
+  const std::vector<std::string> args = cli::expand_wildcards(argc, argv);
+  const ToolTexts& texts = texts_of(tool);
+  print_line(texts.title);
+  print_line(texts.subtitle);
+
+  Settings settings;
+  if (!parse_args(args, &settings)) {
+    print_line(texts.usage);
+    print_line(texts.file1_line);
+    print_line(texts.file2_line);
+    cli::out().flush();
+    return 1;
+  }
+  cli::out().printf(kSummary, settings.input.c_str(), settings.output.c_str());
+  int status = report(convert_files(tool, settings), settings);
+  cli::out().flush();
+  return status;
+}
+
+}  // namespace dumps
