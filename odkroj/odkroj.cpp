@@ -1,26 +1,16 @@
 #include "odkroj/odkroj.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
 #include "cli/file.h"
+#include "prehod/hex_digit.h"
 
 namespace odkroj {
 namespace {
-
-// Value of a hexadecimal digit, -1 for every other byte.
-constexpr std::array<signed char, 256> kHexValue = [] {
-  std::array<signed char, 256> table{};
-  table.fill(-1);
-  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<signed char>(c - '0');
-  for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<signed char>(c - 'A' + 10);
-  for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<signed char>(c - 'a' + 10);
-  return table;
-}();
 
 // Reads until `n` bytes have arrived, the file ends or a read fails, so a
 // block comes up short only at the real end of the data.
@@ -46,7 +36,7 @@ std::optional<std::uint32_t> parse_number(const std::string& arg) {
     return static_cast<std::uint32_t>(std::strtol(arg.c_str(), nullptr, 10));
   std::uint32_t value = 0;
   for (char c : digits) {
-    int digit = kHexValue[static_cast<unsigned char>(c)];
+    int digit = prehod::kHexValue[static_cast<unsigned char>(c)];
     if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<std::uint32_t>(digit);
   }

@@ -8,19 +8,10 @@
 
 #include "cli/file.h"
 #include "cli/stream.h"
+#include "prehod/hex_digit.h"
 
 namespace prehod {
 namespace {
-
-// Value of a hexadecimal digit, -1 for every other byte.
-constexpr std::array<signed char, 256> kHexValue = [] {
-  std::array<signed char, 256> table{};
-  table.fill(-1);
-  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<signed char>(c - '0');
-  for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<signed char>(c - 'A' + 10);
-  for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<signed char>(c - 'a' + 10);
-  return table;
-}();
 
 int hex_value(std::string_view arg, std::size_t i) {
   return i < arg.size() ? kHexValue[static_cast<unsigned char>(arg[i])] : -1;
