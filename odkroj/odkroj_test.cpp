@@ -101,6 +101,17 @@ TEST(CopyRange, WholeBlocksAndShortRead) {
   }
 }
 
+TEST(CopyRange, ReadFailure) {
+  testkit::ScratchDir dir;
+  int err = 0;
+  cli::File unreadable = cli::File::open_write(dir.file("in"), &err);
+  cli::File out = cli::File::open_write(dir.file("out"), &err);
+  odkroj::CopyResult r = odkroj::copy_range(unreadable.fd(), out.fd(), 0, 10);
+  EXPECT_EQ(r.end, odkroj::CopyEnd::kShortRead);
+  EXPECT_EQ(r.position, 0u);
+  EXPECT_EQ(r.error, EBADF);
+}
+
 TEST(CopyRange, WriteFailure) {
   testkit::ScratchDir dir;
   dir.write("in", std::string(100, 'x'));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
 
@@ -165,6 +166,19 @@ TEST(ReplaceStream, MatchesReferenceOnRandomInput) {
     Copied got = copy_through(dir, in, old_text, new_text, block);
     ASSERT_EQ(got.out, want) << "old " << old_text << " new " << new_text << " in " << in
                              << " block " << block;
+  }
+}
+
+// A failed read ends the copy as a failure, never as a short success.
+TEST(ReplaceStream, ReadFailureIsReported) {
+  testkit::ScratchDir dir;
+  int err = 0;
+  cli::File unreadable = cli::File::open_write(dir.file("in"), &err);
+  cli::File out = cli::File::open_write(dir.file("out"), &err);
+  for (const char* old_text : {"", "ab"}) {
+    prehod::Result r = prehod::replace_stream(unreadable.fd(), out.fd(), old_text, "x", 16);
+    EXPECT_EQ(r.failure, prehod::Failure::kRead) << old_text;
+    EXPECT_EQ(r.error, EBADF) << old_text;
   }
 }
 
