@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "testkit/testkit.h"
@@ -25,8 +24,9 @@ TEST(OdkrojExe, CutsRanges) {
     std::string warning;
     std::string want;
   };
-  const std::string cut_to = "\r\nPozor:\r\nOdkrojnuta cast presahuje stary subor (0x14 20 bajtov).\r\n"
-                             "Dlzka odkrojavanej casti bude skratena na ";
+  const std::string cut_to =
+      "\r\nPozor:\r\nOdkrojnuta cast presahuje stary subor (0x14 20 bajtov).\r\n"
+      "Dlzka odkrojavanej casti bude skratena na ";
   const Case cases[] = {
       {"#4", "0x0a", "0x0004 4", "0x000A 10", "", "456789ABCD"},
       {"0", "20", "0x0000 0", "0x0014 20", "", kInput},
@@ -71,8 +71,12 @@ TEST(OdkrojExe, RefusalsLeaveNoNewFile) {
   };
   const std::string plain = summary("in.bin", "new.bin", "0x0000 0", "0x0001 1");
   const Case cases[] = {
-      {{"in.bin", "new.bin", "#1G", "0x:"}, kBanner + "Error: Zle zapisana hexadecimalna hodnota #1G\r\n", ""},
-      {{"in.bin", "new.bin", "1", "0x-5"}, kBanner + "Error: Zle zapisana hexadecimalna hodnota 0x-5\r\n", ""},
+      {{"in.bin", "new.bin", "#1G", "0x:"},
+       kBanner + "Error: Zle zapisana hexadecimalna hodnota #1G\r\n",
+       ""},
+      {{"in.bin", "new.bin", "1", "0x-5"},
+       kBanner + "Error: Zle zapisana hexadecimalna hodnota 0x-5\r\n",
+       ""},
       {{"in.bin", "new.bin", "21", "0"},
        summary("in.bin", "new.bin", "0x0015 21", "0x0000 0") +
            "\r\nChyba: Offset je vecsi ako dlzku stareho suboru 20 bajtov.\r\n",
@@ -82,7 +86,8 @@ TEST(OdkrojExe, RefusalsLeaveNoNewFile) {
            "\r\nChyba: Offset je vecsi ako dlzku stareho suboru 20 bajtov.\r\n",
        ""},
       {{"missing.bin", "new.bin", "0", "1"},
-       summary("missing.bin", "new.bin", "0x0000 0", "0x0001 1") + "Nemozem otvorit missing.bin\r\n",
+       summary("missing.bin", "new.bin", "0x0000 0", "0x0001 1") +
+           "Nemozem otvorit missing.bin\r\n",
        "missing.bin: No such file or directory\r\n"},
       {{"in.bin", "in.bin", "0", "1"},
        summary("in.bin", "in.bin", "0x0000 0", "0x0001 1") +
@@ -131,9 +136,10 @@ TEST(OdkrojExe, FileOverFourGiB) {
     ::close(fd);
   }
   auto r = dir.run(kExe, {"big.bin", "out.bin", "#FFFFFFFF", "0xffffffff"});
-  EXPECT_EQ(r.out, summary("big.bin", "out.bin", "0xFFFFFFFF 4294967295", "0xFFFFFFFF 4294967295") +
-                       "\r\nPozor:\r\nOdkrojnuta cast presahuje stary subor (0x10000000A 4294967306 "
-                       "bajtov).\r\nDlzka odkrojavanej casti bude skratena na 0xB 11 bajtov.\r\n");
+  EXPECT_EQ(r.out,
+            summary("big.bin", "out.bin", "0xFFFFFFFF 4294967295", "0xFFFFFFFF 4294967295") +
+                "\r\nPozor:\r\nOdkrojnuta cast presahuje stary subor (0x10000000A 4294967306 "
+                "bajtov).\r\nDlzka odkrojavanej casti bude skratena na 0xB 11 bajtov.\r\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("out.bin"), std::string("\0\0\0xyzWORLD", 11));
 }

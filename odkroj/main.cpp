@@ -34,7 +34,8 @@ int cut(const odkroj::Settings& s) {
     report_open_failure(s.old_file, error);
     return 1;
   }
-  const odkroj::Range range = odkroj::fit_range(s.offset, s.length, static_cast<std::uint64_t>(size));
+  const odkroj::Range range =
+      odkroj::fit_range(s.offset, s.length, static_cast<std::uint64_t>(size));
   if (range.offset_beyond) {
     out.printf(odkroj::kOffsetBeyond, static_cast<ull>(size));
     return 1;
@@ -91,8 +92,8 @@ int main(int argc, char** argv) {
     }
     *value = *number;
   }
-  out.printf(odkroj::kSummary, s.old_file.c_str(), s.new_file.c_str(), s.offset, s.offset,
-             s.length, s.length);
+  out.printf(odkroj::kSummary, s.old_file.c_str(), s.new_file.c_str(), s.offset, s.offset, s.length,
+             s.length);
   int status = cut(s);
   return out.flush() ? status : 1;
 }

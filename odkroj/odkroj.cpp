@@ -1,9 +1,10 @@
 #include "odkroj/odkroj.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 #include "cli/file.h"

@@ -10,7 +10,9 @@ const std::string kHead = "5\r\n\r\nTrevik soft: Prehod 1.02\r\n";
 
 TEST(PrehodExe, NormalRun) {
   testkit::ScratchDir dir;
-  dir.write("in.bin", std::string("xab\r\nab\x1a\xff" "a", 10));
+  dir.write("in.bin", std::string("xab\r\nab\x1a\xff"
+                                  "a",
+                                  10));
   auto r = dir.run(kExe, {"in.bin", "out.bin", "ab", "X~0a~~"});
   EXPECT_EQ(r.out, kHead +
                        "Zamienam in.bin[ab] => out.bin[X~0a~~]\r\n"
@@ -19,7 +21,9 @@ TEST(PrehodExe, NormalRun) {
                        "Hotovo. V bajtoch 10 => 12 bolo vykonanych 2 zamen.\r\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(dir.read("out.bin"), std::string("xX\n~\r\nX\n~\x1a\xff" "a", 12));
+  EXPECT_EQ(dir.read("out.bin"), std::string("xX\n~\r\nX\n~\x1a\xff"
+                                             "a",
+                                             12));
 }
 
 TEST(PrehodExe, WildcardsStayLiteral) {
@@ -64,7 +68,8 @@ TEST(PrehodExe, BadTextsRefusedBeforeFiles) {
       {"~4~", "x", "Syntax error after '~' in argument\r\n"},
       {"x", "~G0", "Syntax error after '~' in argument\r\n"},
       {std::string(257, 'a'), "x", "Text longer than 256 bytes in argument\r\n"},
-      {"x", [] {
+      {"x",
+       [] {
          std::string s;
          for (int i = 0; i < 257; ++i) s += "~41";
          return s;
@@ -100,8 +105,8 @@ TEST(PrehodExe, FileFailures) {
   };
   for (const Case& c : cases) {
     auto r = dir.run(kExe, {c.old_file, c.new_file, "a", "b"});
-    EXPECT_EQ(r.out, kHead + "Zamienam " + c.old_file + "[a] => " + c.new_file + "[b]\r\n" +
-                         shown + c.out);
+    EXPECT_EQ(r.out, kHead + "Zamienam " + c.old_file + "[a] => " + c.new_file + "[b]\r\n" + shown +
+                         c.out);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, 1) << c.new_file;
     EXPECT_FALSE(dir.exists("new.bin"));

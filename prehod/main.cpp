@@ -52,7 +52,8 @@ int copy(const prehod::Settings& s, const std::string& old_text, const std::stri
     return 1;
   }
   cli::out().printf(prehod::kDone, static_cast<long long>(r.bytes_read),
-                    static_cast<long long>(r.bytes_written), static_cast<long long>(r.replacements));
+                    static_cast<long long>(r.bytes_written),
+                    static_cast<long long>(r.replacements));
   return 0;
 }
 

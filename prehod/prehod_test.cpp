@@ -101,7 +101,7 @@ TEST(ReplaceStream, ReplacementsAndCounts) {
   const Case cases[] = {
       {"aa", "X", "aaa", "Xa", 1},
       {"aa", "X", "aaaa", "XX", 2},
-      {"aa", "aaa", "aaaa", "aaaaaa", 2},  // the new text is never searched
+      {"aa", "aaa", "aaaa", "aaaaaa", 2},   // the new text is never searched
       {"abc", "X", "ab", "ab", 0},          // shorter than the old text
       {"abc", "X", "xxabcab", "xxXab", 1},  // a partial match at the end stays
       {"abc", "", "abcxabcabc", "x", 3},
