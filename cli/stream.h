@@ -77,6 +77,7 @@ class Writer {
   bool put(char c) {
     if (mode_ == Mode::kBinary && len_ < buf_.size()) {
       buf_[len_++] = c;
+      ++accepted_;
       return error_ == 0;
     }
     return write(std::string_view(&c, 1));
