@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <sstream>
 
 #include "ddmodes/virtual_display.h"
@@ -34,19 +34,22 @@ TEST(DdmodesExe, ListsTheVirtualDisplaysModes) {
   EXPECT_EQ(r.status, 0);
   ASSERT_EQ(r.out.substr(0, kTitle.size()), kTitle);
 
-  // Width right-aligned in six columns, height left-aligned in six, bits
-  // per pixel right-aligned in three, refresh right-aligned in five.
-  const std::regex line(
-      "( {5}\\d| {4}\\d{2}| {3}\\d{3}| {2}\\d{4}| \\d{5}|\\d{6,}) x "
-      "(\\d {5}|\\d{2} {4}|\\d{3} {3}|\\d{4} {2}|\\d{5} |\\d{6,}) "
-      "( {2}\\d| \\d{2}|\\d{3,}) bpp "
-      "( {4}\\d| {3}\\d{2}| {2}\\d{3}| \\d{4}|\\d{5,}) Hz\r");
+  // Each line must be exactly what the mode line format makes of its own
+  // four numbers: width right-aligned in six columns, height left-aligned
+  // in six, bits per pixel right-aligned in three, refresh in five.
+  auto well_formed = [](const std::string& text) {
+    unsigned w = 0, h = 0, bpp = 0, hz = 0;
+    if (std::sscanf(text.c_str(), "%u x %u %u bpp %u Hz", &w, &h, &bpp, &hz) != 4) return false;
+    char want[80];
+    std::snprintf(want, sizeof want, "%6u x %-6u %3u bpp %5u Hz\r", w, h, bpp, hz);
+    return text == want;
+  };
   std::istringstream rest(r.out.substr(kTitle.size()));
   std::string text;
   int count = 0;
   bool screen_mode = false;
   while (std::getline(rest, text)) {
-    EXPECT_TRUE(std::regex_match(text, line)) << testing::PrintToString(text);
+    EXPECT_TRUE(well_formed(text)) << testing::PrintToString(text);
     // A depth of 24 is stored in 32 bits per pixel.
     if (text.find("  1024 x 768     32 bpp ") == 0) screen_mode = true;
     ++count;

@@ -67,49 +67,47 @@ TEST(ModeLine, ColumnsAndAlignment) {
   for (const Case& c : cases) EXPECT_EQ(format_mode(c.mode), c.line);
 }
 
-TEST(ModeList, ModesInReportedOrderThenRelease) {
-  FakeSource source;
-  source.modes = {{1024, 768, 32, 75}, {640, 480, 32, 60}, {1024, 768, 32, 60}};
-  Outcome got = run_fake(source);
-  EXPECT_EQ(got.text, kTitleText +
-                          "  1024 x 768     32 bpp    75 Hz\n"
-                          "   640 x 480     32 bpp    60 Hz\n"
-                          "  1024 x 768     32 bpp    60 Hz\n");
-  EXPECT_EQ(got.status, 0);
-  EXPECT_EQ(source.calls, "create enumerate release ");
-}
-
-TEST(ModeList, EmptyListGivesTitleOnly) {
-  FakeSource source;
-  Outcome got = run_fake(source);
-  EXPECT_EQ(got.text, kTitleText);
-  EXPECT_EQ(got.status, 0);
-}
-
-TEST(ModeList, FailuresAreReportedWithTheirValues) {
-  // Enumeration fails after one mode: the line that came stays, the error
-  // follows, and the display is still released.
-  FakeSource broken;
-  broken.modes = {{320, 200, 8, 70}, {640, 480, 8, 60}};
-  broken.fail_after = 1;
-  broken.release_result = 3;
-  Outcome got = run_fake(broken);
-  EXPECT_EQ(got.text, kTitleText +
-                          "   320 x 200      8 bpp    70 Hz\n"
-                          "Error: EnumDisplayModes returns 2147500037 0x80004005\n"
-                          "Error: Release returns 3 0x3\n");
-  EXPECT_EQ(got.status, 0);
-  EXPECT_EQ(broken.calls, "create enumerate release ");
-}
-
-TEST(ModeList, CreationFailureEndsTheRunWithOne) {
-  FakeSource source;
-  source.modes = {{640, 480, 32, 60}};
-  source.create_result = 0x8876017c;
-  Outcome got = run_fake(source);
-  EXPECT_EQ(got.text, kTitleText + "Error: DirectDrawCreate returns 2289435004 0x8876017C\n");
-  EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(source.calls, "create ");
+TEST(ModeList, LinesReportsCallsAndStatus) {
+  struct Case {
+    const char* what;
+    std::vector<Mode> modes;
+    std::size_t fail_after;  // enumeration fails after this many modes
+    std::uint32_t create_result, release_result;
+    std::string text;
+    std::string calls;
+    int status;
+  };
+  const Case cases[] = {
+      {"modes in the order reported",
+       {{1024, 768, 32, 75}, {640, 480, 32, 60}, {1024, 768, 32, 60}},
+       SIZE_MAX, kOk, kOk,
+       "  1024 x 768     32 bpp    75 Hz\n"
+       "   640 x 480     32 bpp    60 Hz\n"
+       "  1024 x 768     32 bpp    60 Hz\n",
+       "create enumerate release ", 0},
+      {"no modes", {}, SIZE_MAX, kOk, kOk, "", "create enumerate release ", 0},
+      // The line that came before the failure stays, the error follows,
+      // and the display is still released.
+      {"enumeration and release fail",
+       {{320, 200, 8, 70}, {640, 480, 8, 60}}, 1, kOk, 3,
+       "   320 x 200      8 bpp    70 Hz\n"
+       "Error: EnumDisplayModes returns 2147500037 0x80004005\n"
+       "Error: Release returns 3 0x3\n",
+       "create enumerate release ", 0},
+      {"creation fails: no further call", {{640, 480, 32, 60}}, SIZE_MAX, 0x8876017c, kOk,
+       "Error: DirectDrawCreate returns 2289435004 0x8876017C\n", "create ", 1},
+  };
+  for (const Case& c : cases) {
+    FakeSource source;
+    source.modes = c.modes;
+    source.fail_after = c.fail_after;
+    source.create_result = c.create_result;
+    source.release_result = c.release_result;
+    Outcome got = run_fake(source);
+    EXPECT_EQ(got.text, kTitleText + c.text) << c.what;
+    EXPECT_EQ(got.status, c.status) << c.what;
+    EXPECT_EQ(source.calls, c.calls) << c.what;
+  }
 }
 
 TEST(RefreshRate, FromTimings) {

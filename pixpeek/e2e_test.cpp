@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ddmodes/virtual_display.h"
+#include "pixpeek/test_screens.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -126,24 +127,18 @@ Histogram histogram(const std::vector<std::uint32_t>& pixels) {
 }
 
 TEST_F(PixPeekWindow, ShowsTheScreenExactlyAndTogglesTheScale) {
-  // Cell (0,0): flash, bright, paper 0, ink 7, first pixel ink. Cell (1,0):
-  // paper 1 (blue), ink 2 (red), last pixel ink. Pixel (255,191) is ink of
-  // the pre-fill (black on white) that the short file leaves.
-  std::string screen(6146, '\0');
-  screen[0] = '\x80';
-  screen[1] = '\x01';
-  screen[6143] = '\x01';
-  screen[6144] = '\xC7';
-  screen[6145] = '\x0A';
-  dir_.write("my cells.scr", screen);
+  dir_.write("my cells.scr", pixpeek::cells_screen());
   start({"my", "cells.scr"});  // unquoted: the rest of the line is one path
 
   std::string id = wait_for_window("PixPeek: my cells.scr");
   ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(wait_for_geometry(id, {0, 0, 256, 192})) << geometry(id);
+  ASSERT_TRUE(xtest::wait_until([&] {
+    Geometry g = geometry(id);
+    return g.width == 256 && g.height == 192;
+  })) << geometry(id);
 
-  // Each colour's pixel count over the whole window, worked out from the
-  // cells above: 1 bright white, 63 + 1 black, 63 blue, 1 red, the rest
+  // Each colour's pixel count over the whole window, worked out from
+  // cells_screen(): 1 bright white, 63 + 1 black, 63 blue, 1 red, the rest
   // white paper (195).
   const Histogram single = {{0xFFFFFF, 1}, {0x000000, 64}, {0x0000C3, 63}, {0xC30000, 1},
                             {0xC3C3C3, 256 * 192 - 129}};

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "pixpeek/test_screens.h"
 #include "testkit/testkit.h"
 
 namespace pixpeek {
@@ -182,18 +183,8 @@ TEST(ViewerStartup, LoopCodeIsTheExitStatus) {
 }
 
 TEST(ViewerPictures, ColoursAtBothScales) {
-  // Cell (0,0): flash, bright, paper 0, ink 7; its first pixel is ink.
-  // Cell (1,0): paper 1 (blue), ink 2 (red); its last pixel is ink. The
-  // last bitmap bit, pixel (255,191), is ink in a cell left to the
-  // pre-fill (black ink on white paper), which the short file never reaches.
-  std::string screen(6146, '\0');
-  screen[0] = '\x80';
-  screen[1] = '\x01';
-  screen[6143] = '\x01';
-  screen[6144] = '\xC7';
-  screen[6145] = '\x0A';
   testkit::ScratchDir dir;
-  dir.write("cells.scr", screen);
+  dir.write("cells.scr", cells_screen());
   FakePlatform fake;
   ASSERT_EQ(run_viewer(fake, dir.file("cells.scr")), 0);
   ASSERT_EQ(fake.pictures[1].width, 256);
