@@ -13,16 +13,16 @@
 namespace pixpeek {
 namespace {
 
-// GTK takes UTF-8 texts; a path in another encoding is shown with its
-// invalid bytes replaced rather than not at all.
 struct GFreeDeleter {
   void operator()(void* data) const { g_free(data); }
 };
-using GString_ = std::unique_ptr<char, GFreeDeleter>;
+using GText = std::unique_ptr<char, GFreeDeleter>;
 
+// GTK takes UTF-8 texts; a path in another encoding is shown with its
+// invalid bytes replaced rather than not at all.
 std::string displayable(const std::string& text) {
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
-  GString_ valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+  GText valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
   return valid.get();
 }
 
@@ -120,7 +120,7 @@ class GtkPlatform final : public Platform {
       if (&filter == &filters.front()) gtk_file_chooser_set_filter(chooser, gtk_filter);
     }
     if (gtk_dialog_run(GTK_DIALOG(dialog.get())) != GTK_RESPONSE_ACCEPT) return std::nullopt;
-    GString_ path(gtk_file_chooser_get_filename(chooser));
+    GText path(gtk_file_chooser_get_filename(chooser));
     if (!path) return std::nullopt;
     return std::string(path.get());
   }
