@@ -1,0 +1,53 @@
+// ddmodes: lists the display modes that the display offers, one line per
+// mode in the order the display reports them. The display sits behind
+// ModeSource (create, enumerate, release), so the order of the calls, the
+// line format and the failure reports are tested with a fake display.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ddmodes {
+
+inline constexpr std::string_view kTitle = "\nTrevik: List of DirectDraw modes:\n\n";
+inline constexpr const char* kModeLine = "%6u x %-6u %3u bpp %5u Hz\n";
+inline constexpr const char* kCreateError = "Error: DirectDrawCreate returns %u 0x%X\n";
+inline constexpr const char* kEnumerateError = "Error: EnumDisplayModes returns %u 0x%X\n";
+inline constexpr const char* kReleaseError = "Error: Release returns %u 0x%X\n";
+
+/// 0 is success for every call of ModeSource; any other value is reported.
+inline constexpr std::uint32_t kOk = 0;
+
+struct Mode {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t bits_per_pixel = 0;
+  std::uint32_t refresh_rate = 0;  // Hz, 0 when the display gives none
+};
+
+/// A display that can list its modes. create() comes first; enumerate() and
+/// release() are called only after it returned kOk, release() exactly once.
+class ModeSource {
+ public:
+  using ModeCallback = std::function<void(const Mode&)>;
+  virtual ~ModeSource() = default;
+  virtual std::uint32_t create() = 0;
+  /// Calls `on_mode` for each mode, in order, before it returns.
+  virtual std::uint32_t enumerate(const ModeCallback& on_mode) = 0;
+  /// Returns the references left, kOk when none.
+  virtual std::uint32_t release() = 0;
+};
+
+/// Where the console text goes, piece by piece as soon as it is known.
+using Emit = std::function<void(std::string_view)>;
+
+/// One mode's line: "   640 x 480     32 bpp    60 Hz\n".
+std::string format_mode(const Mode& mode);
+
+/// The whole run: title, modes, failure reports. Returns the exit status:
+/// 1 when the display cannot be created, else 0.
+int run(ModeSource& source, const Emit& emit);
+
+}  // namespace ddmodes

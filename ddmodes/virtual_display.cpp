@@ -1,0 +1,105 @@
+#include "ddmodes/virtual_display.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "testkit/testkit.h"
+
+namespace xtest {
+
+Child::Child(const std::string& exe, const std::vector<std::string>& args,
+             const std::vector<std::string>& env, bool quiet) {
+  std::vector<std::string> env_copy = env;  // putenv keeps the pointers
+  pid_ = fork();
+  if (pid_ != 0) return;
+  for (std::string& e : env_copy) putenv(e.data());
+  int null_fd = open("/dev/null", O_RDWR);
+  dup2(null_fd, STDIN_FILENO);
+  if (quiet) {
+    dup2(null_fd, STDOUT_FILENO);
+    dup2(null_fd, STDERR_FILENO);
+  }
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+Child::~Child() {
+  if (pid_ <= 0 || status_ >= 0) return;
+  kill(pid_, SIGTERM);
+  if (wait_exit(5000) < 0) {
+    kill(pid_, SIGKILL);
+    wait_exit(5000);
+  }
+}
+
+int Child::wait_exit(int timeout_ms) {
+  if (pid_ <= 0) return 127;
+  for (int waited = 0; status_ < 0; waited += 10) {
+    int raw = 0;
+    pid_t got = waitpid(pid_, &raw, WNOHANG);
+    if (got == pid_)
+      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    else if (waited >= timeout_ms)
+      break;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status_;
+}
+
+VirtualDisplay::VirtualDisplay(const std::string& screen) {
+  int ready[2];
+  if (pipe(ready) != 0) {
+    problem_ = "pipe failed";
+    return;
+  }
+  // Xvfb writes the display number it chose to this pipe once it listens.
+  server_.emplace("Xvfb",
+                  std::vector<std::string>{"-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                           screen, "-nolisten", "tcp", "-noreset"},
+                  std::vector<std::string>{});
+  close(ready[1]);
+  std::string number;
+  pollfd pfd{ready[0], POLLIN, 0};
+  for (;;) {
+    if (poll(&pfd, 1, 10000) <= 0) break;
+    char c;
+    if (read(ready[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(ready[0]);
+  if (number.empty()) {
+    problem_ = "Xvfb did not start (is the xvfb package installed?)";
+    server_.reset();
+    return;
+  }
+  display_ = ":" + number;
+}
+
+std::string VirtualDisplay::client(const std::string& exe,
+                                   const std::vector<std::string>& args) const {
+  testkit::RunOptions options;
+  options.env = {env()};
+  testkit::RunResult r = testkit::run(exe, args, options);
+  return r.status == 0 ? r.out : std::string();
+}
+
+bool wait_until(const std::function<bool()>& probe, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (probe()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace xtest

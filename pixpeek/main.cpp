@@ -1,0 +1,18 @@
+// PixPeek: shows a screen file in a window; the rest of the command line
+// is the file's path, taken as it stands.
+#include <span>
+
+#include "cli/console.h"
+#include "pixpeek/viewer.h"
+#include "pixpeek/window_gtk.h"
+
+int main(int argc, char** argv) {
+  std::string path = pixpeek::command_line_path(
+      pixpeek::raw_command_line(std::span<const char* const>(argv, static_cast<std::size_t>(argc))));
+  auto platform = pixpeek::make_gtk_platform();
+  if (!platform) {
+    cli::err().write(pixpeek::kNoDisplayText);
+    return 1;
+  }
+  return pixpeek::run_viewer(*platform, path);
+}

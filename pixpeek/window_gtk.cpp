@@ -1,0 +1,196 @@
+// The only file that talks to GTK. It paints the prepared pictures and
+// moves and sizes the window on a right click; everything else is decided
+// by the viewer's core.
+#include "pixpeek/window_gtk.h"
+
+#include <gtk/gtk.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace pixpeek {
+namespace {
+
+struct GFreeDeleter {
+  void operator()(void* data) const { g_free(data); }
+};
+using GText = std::unique_ptr<char, GFreeDeleter>;
+
+// GTK takes UTF-8 texts; a path in another encoding is shown with its
+// invalid bytes replaced rather than not at all.
+std::string displayable(const std::string& text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  GText valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+  return valid.get();
+}
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+struct WidgetDestroyer {
+  void operator()(GtkWidget* widget) const { gtk_widget_destroy(widget); }
+};
+using Dialog = std::unique_ptr<GtkWidget, WidgetDestroyer>;
+
+// A copy of the picture in a surface the window can paint from directly.
+Surface make_surface(const Picture& picture) {
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height));
+  cairo_surface_flush(surface.get());
+  unsigned char* data = cairo_image_surface_get_data(surface.get());
+  int stride = cairo_image_surface_get_stride(surface.get());
+  auto row_bytes = static_cast<std::size_t>(picture.width) * sizeof(std::uint32_t);
+  for (int y = 0; data && y < picture.height; ++y)
+    std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride,
+                &picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width)],
+                row_bytes);
+  cairo_surface_mark_dirty(surface.get());
+  return surface;
+}
+
+class GtkPlatform final : public Platform {
+ public:
+  ~GtkPlatform() override {
+    if (window_) gtk_widget_destroy(window_);
+  }
+
+  Answer message_box(const std::string& caption, const std::string& text,
+                     Buttons buttons) override {
+    GtkButtonsType kind = buttons == Buttons::kOk         ? GTK_BUTTONS_OK
+                          : buttons == Buttons::kOkCancel ? GTK_BUTTONS_OK_CANCEL
+                                                          : GTK_BUTTONS_NONE;
+    Dialog box(gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, kind, "%s",
+                                      displayable(text).c_str()));
+    if (buttons == Buttons::kRetryCancel) {
+      gtk_dialog_add_buttons(GTK_DIALOG(box.get()), "_Retry", GTK_RESPONSE_ACCEPT, "_Cancel",
+                             GTK_RESPONSE_CANCEL, nullptr);
+    }
+    // The first button is the default, so Enter answers OK or Retry.
+    gtk_dialog_set_default_response(GTK_DIALOG(box.get()), buttons == Buttons::kRetryCancel
+                                                               ? GTK_RESPONSE_ACCEPT
+                                                               : GTK_RESPONSE_OK);
+    gtk_window_set_title(GTK_WINDOW(box.get()), displayable(caption).c_str());
+    gint response = gtk_dialog_run(GTK_DIALOG(box.get()));
+    if (response == GTK_RESPONSE_OK) return Answer::kOk;
+    if (response == GTK_RESPONSE_ACCEPT) return Answer::kRetry;
+    return Answer::kCancel;  // Cancel, or the box closed without an answer
+  }
+
+  void create_window(const std::string& title) override {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), displayable(title).c_str());
+    // A fixed size: the window always fits the picture of its scale.
+    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+    area_ = gtk_drawing_area_new();
+    gtk_widget_set_size_request(area_, zxscreen::kWidth, zxscreen::kHeight);
+    gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK);
+    gtk_container_add(GTK_CONTAINER(window_), area_);
+    g_signal_connect(area_, "draw", G_CALLBACK(on_draw), this);
+    g_signal_connect(area_, "button-press-event", G_CALLBACK(on_button), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  }
+
+  // GTK draws in true colour; there is no palette to realise, so every
+  // entry counts as mapped.
+  int realize_palette(int) override { return 16; }
+
+  int display_colours() override {
+    GdkVisual* visual = gdk_screen_get_system_visual(gdk_screen_get_default());
+    int depth = visual ? gdk_visual_get_depth(visual) : 24;
+    return depth <= 8 ? 1 << depth : -1;
+  }
+
+  std::optional<std::string> choose_file(const std::string& title,
+                                         std::span<const FileFilter> filters) override {
+    Dialog dialog(gtk_file_chooser_dialog_new(displayable(title).c_str(), nullptr,
+                                              GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                              GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
+                                              nullptr));
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    for (const FileFilter& filter : filters) {
+      GtkFileFilter* gtk_filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(gtk_filter, std::string(filter.name).c_str());
+      for (const std::string& glob : filter_globs(filter.patterns))
+        gtk_file_filter_add_pattern(gtk_filter, glob.c_str());
+      gtk_file_chooser_add_filter(chooser, gtk_filter);  // the chooser owns it now
+      if (&filter == &filters.front()) gtk_file_chooser_set_filter(chooser, gtk_filter);
+    }
+    if (gtk_dialog_run(GTK_DIALOG(dialog.get())) != GTK_RESPONSE_ACCEPT) return std::nullopt;
+    GText path(gtk_file_chooser_get_filename(chooser));
+    if (!path) return std::nullopt;
+    return std::string(path.get());
+  }
+
+  void set_title(const std::string& title) override {
+    gtk_window_set_title(GTK_WINDOW(window_), displayable(title).c_str());
+  }
+
+  void set_pictures(Picture scale1, Picture scale2) override {
+    surfaces_[0] = make_surface(scale1);
+    surfaces_[1] = make_surface(scale2);
+  }
+
+  void show() override { gtk_widget_show_all(window_); }
+
+  int run_loop() override {
+    gtk_main();
+    return 0;
+  }
+
+ private:
+  // Painting copies the damaged part of the current picture, pixel for
+  // pixel (nearest-neighbour even if the desktop scales the window).
+  static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self_ptr) {
+    auto* self = static_cast<GtkPlatform*>(self_ptr);
+    cairo_surface_t* surface = self->surfaces_[self->scale_ - 1].get();
+    if (!surface) return FALSE;
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    return TRUE;
+  }
+
+  // The right button switches the scale; the window keeps its top left
+  // corner, pulled back onto the screen if it was off to the left or top.
+  static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self_ptr) {
+    auto* self = static_cast<GtkPlatform*>(self_ptr);
+    if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_SECONDARY) return FALSE;
+    int left = 0;
+    int top = 0;
+    gtk_window_get_position(GTK_WINDOW(self->window_), &left, &top);
+    Placement next = toggle_scale(self->scale_, left, top);
+    self->scale_ = next.scale;
+    gtk_window_move(GTK_WINDOW(self->window_), next.left, next.top);
+    gtk_widget_set_size_request(self->area_, next.width, next.height);
+    gtk_window_resize(GTK_WINDOW(self->window_), next.width, next.height);
+    gtk_widget_queue_draw(self->area_);
+    return FALSE;
+  }
+
+  static void on_destroy(GtkWidget*, gpointer self_ptr) {
+    static_cast<GtkPlatform*>(self_ptr)->window_ = nullptr;
+    // A window destroyed when start-up ends early has no loop to end.
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+
+  GtkWidget* window_ = nullptr;
+  GtkWidget* area_ = nullptr;
+  int scale_ = 1;
+  std::array<Surface, 2> surfaces_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_gtk_platform() {
+  // GTK's own options are not looked for in the arguments: everything
+  // after the program name is the path of the file to show.
+  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  return std::make_unique<GtkPlatform>();
+}
+
+}  // namespace pixpeek

@@ -1,0 +1,52 @@
+# PixPeek: shows a striped screen on a short-lived virtual X server, takes
+# a picture of its window at single size, right-clicks for double size and
+# takes another. Every wait is bounded, so the demo never hangs.
+set -e
+tmp="$(mktemp -d)"
+server=""
+viewer=""
+cleanup() {
+  [ -n "$viewer" ] && kill "$viewer" 2>/dev/null
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# A screen: every bitmap byte 01010101, the eight paper colours in bands
+# of three character rows, each with the opposite ink, normal on the left
+# half and bright on the right.
+{
+  head -c 6144 /dev/zero | tr '\0' '\125'
+  for row in $(seq 0 23); do
+    paper=$((row / 3))
+    for col in $(seq 0 31); do
+      attr=$((paper * 8 + (7 - paper) + (col >= 16 ? 64 : 0)))
+      printf "\\$(printf %03o "$attr")"
+    done
+  done
+} > stripes.scr
+
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+server=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$tmp/display")" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
+
+echo '$ PixPeek stripes.scr'
+"$BIN/PixPeek" stripes.scr &
+viewer=$!
+window=""
+for _ in $(seq 100); do
+  window="$(xdotool search --onlyvisible --name '^PixPeek: stripes' 2>/dev/null | head -n1)" || true
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "no viewer window appeared"; exit 1; }
+sleep 0.3  # let the first paint land
+echo "window title: $(xdotool getwindowname "$window")"
+timeout 10 import -window "$window" pixpeek-1x.png
+echo "pixpeek-1x.png: $(timeout 10 identify -format '%wx%h' pixpeek-1x.png)"
+xdotool mousemove --window "$window" 20 20 click 3
+sleep 0.5
+timeout 10 import -window "$window" pixpeek-2x.png
+echo "after a right click, pixpeek-2x.png: $(timeout 10 identify -format '%wx%h' pixpeek-2x.png)"
