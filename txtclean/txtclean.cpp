@@ -80,7 +80,7 @@ bool LineWriter::add(std::string_view line) {
   }
   if (n > kLongLine) {
     if (!write_out(line.data(), n)) return false;
-  } else {
+  } else if (n > 0) {  // an empty line may have no data pointer at all
     std::memcpy(buf_.data() + held_, line.data(), n);
     held_ += n;
   }
