@@ -14,24 +14,22 @@ std::optional<Settings> parse_args(const std::vector<std::string>& args) {
 }
 
 std::size_t fold_piece(char* piece, std::size_t length) {
+  // A plain byte loop: lines hold a space every few bytes, and a library
+  // call per word measured twice as slow as this.
   std::size_t in = 0, out = 0;
   while (in < length) {
-    // Most text has few spaces: copy up to the next one in a single move.
-    const void* found = std::memchr(piece + in, ' ', length - in);
-    const std::size_t space = found ? static_cast<const char*>(found) - piece : length;
-    std::memmove(piece + out, piece + in, space - in);
-    out += space - in;
-    in = space;
-    if (in == length) break;
-    const std::size_t group_end = in | (kTabWidth - 1);
-    if (in + 1 < length && piece[in + 1] == ' ' && group_end < length &&
-        std::all_of(piece + in + 1, piece + group_end + 1, [](char c) { return c == ' '; })) {
-      piece[out++] = '\t';
-      in = group_end + 1;
-    } else {
-      piece[out++] = ' ';
-      ++in;
+    const char c = piece[in];
+    if (c == ' ' && in + 1 < length && piece[in + 1] == ' ') {
+      const std::size_t group_end = in | (kTabWidth - 1);
+      if (group_end < length &&
+          std::all_of(piece + in + 1, piece + group_end + 1, [](char b) { return b == ' '; })) {
+        piece[out++] = '\t';
+        in = group_end + 1;
+        continue;
+      }
     }
+    piece[out++] = c;
+    ++in;
   }
   return out;
 }
