@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # charstat against `wc -l` (which also reads every byte once) on 100 MB.
 # Usage: bench/charstat.sh [build/bin]
-set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-bin="$(cd "${1:-$here/../build/bin}" && pwd)"
-source "$here/filter_timing.sh"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/filter_timing.sh" "${1:-}"
 
 head -c $((100 * 1024 * 1024)) /dev/urandom >"$work/in.bin"
 

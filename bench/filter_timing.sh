@@ -2,6 +2,13 @@
 # alternately, several times each, and prints both medians and their ratio.
 # The machine is shared, so single timings mean little; medians of
 # alternating runs cancel most of the noise.
+#
+# Sourced with the benchmark's own argument (the folder of the built tools,
+# build/bin by default); sets $bin and a work folder $work removed at exit.
+set -euo pipefail
+bin="$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/../build/bin}" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 
 # seconds_of <command...>: wall time of one run, in seconds.
 seconds_of() {

@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # gapfold against `unexpand -a` on 50 MB of indented, column-aligned text.
 # Usage: bench/gapfold.sh [build/bin]
-set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-bin="$(cd "${1:-$here/../build/bin}" && pwd)"
-source "$here/filter_timing.sh"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/filter_timing.sh" "${1:-}"
 
 # Source-code-like lines: indentation, aligned comments, single spaces.
 python3 - "$work/in.txt" <<'PY'

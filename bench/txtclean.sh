@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # txtclean against `strings -n 1` on 50 MB of random binary data.
 # Usage: bench/txtclean.sh [build/bin]
-set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-bin="$(cd "${1:-$here/../build/bin}" && pwd)"
-source "$here/filter_timing.sh"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/filter_timing.sh" "${1:-}"
 
 head -c $((50 * 1024 * 1024)) /dev/urandom >"$work/in.bin"
 
