@@ -69,6 +69,12 @@ TEST(GapfoldExe, OpenFailures) {
   r = dir.run(kExe, {"in", "no/dir/out"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, summary("in", "no/dir/out") + "Nemozem otvorit no/dir/out\r\n");
+
+  // The start of a process's own memory opens but fails to read (EIO).
+  r = dir.run(kExe, {"/proc/self/mem", "out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, summary("/proc/self/mem", "out") + "\r\n");
+  EXPECT_EQ(r.err, "/proc/self/mem: Input/output error\r\n");
 }
 
 TEST(GapfoldExe, RefusesTheSameFile) {

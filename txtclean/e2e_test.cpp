@@ -84,6 +84,25 @@ TEST(TxtcleanExe, FullDiskFails) {
                              "    Input size: 3\r\n");
 }
 
+// A 1 GiB sparse input cannot be held in a 128 MiB address space.
+TEST(TxtcleanExe, ReportsMissingMemory) {
+#ifdef TREVIK_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+#endif
+  testkit::ScratchDir dir;
+  dir.write("big", "");
+  std::filesystem::resize_file(dir.file("big"), 1u << 30);
+  dir.write("out", "keep");
+  testkit::RunOptions options;
+  options.shell_prefix = "ulimit -v 131072;";
+  auto r = dir.run(kExe, {"big", "out"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + "    Input file: big\r\n   Output file: out\r\n"
+                             "    Input size: 1073741824\r\n");
+  EXPECT_EQ(r.err, "\r\nError: malloc(1073741824) returned NULL\r\n");
+  EXPECT_EQ(dir.read("out"), "keep");
+}
+
 TEST(TxtcleanExe, UnwritableOutput) {
   testkit::ScratchDir dir;
   dir.write("in", "A");
