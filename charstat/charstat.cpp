@@ -57,8 +57,8 @@ std::string format_table(const ByteCounts& counts) {
   for (unsigned b = 0; b < 256; ++b) {
     if (counts[b] == 0) continue;
     const int shown = b < 0x20 ? ' ' : static_cast<int>(b);
-    int n = std::snprintf(row, sizeof row, kRow, b, shown,
-                          static_cast<unsigned long long>(counts[b]));
+    int n =
+        std::snprintf(row, sizeof row, kRow, b, shown, static_cast<unsigned long long>(counts[b]));
     table.append(row, static_cast<std::size_t>(n));
   }
   return table;

@@ -21,12 +21,12 @@ TEST(Gapfold, FoldsSpaceRuns) {
   const Case cases[] = {
       {"a       b", "a\tb"},
       {"                x", "\t\tx"},
-      {"ab   c", "ab   c"},  // ends before the tab stop
+      {"ab   c", "ab   c"},           // ends before the tab stop
       {"abcdefg  x", "abcdefg\t x"},  // two spaces across the stop
-      {"abcdefg x", "abcdefg x"},  // a single space never becomes a TAB
+      {"abcdefg x", "abcdefg x"},     // a single space never becomes a TAB
       {"abc     \n", "abc\t\n"},
       {"abc    \n", "abc    \n"},  // the line feed stands at the stop
-      {"a\t      b", "a\t\tb"},  // a TAB counts as one byte
+      {"a\t      b", "a\t\tb"},    // a TAB counts as one byte
       {"a\t     b", "a\t     b"},
       {"           x", "\t   x"},
       {"abcdef  ", "abcdef\t"},  // a piece without a line feed
@@ -38,8 +38,7 @@ TEST(Gapfold, FoldsSpaceRuns) {
       {"abcdefgh        \r\n", "abcdefgh\t\r\n"},
       {"", ""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(fold(c.in), c.out) << testing::PrintToString(c.in);
+  for (const Case& c : cases) EXPECT_EQ(fold(c.in), c.out) << testing::PrintToString(c.in);
 }
 
 struct Folded {
@@ -55,7 +54,8 @@ Folded fold_file(const std::string& in, std::size_t block) {
   cli::File input = cli::File::open_read(dir.file("in"), &error);
   cli::File output = cli::File::open_write(dir.file("out"), &error);
   Folded f;
-  f.result = gapfold::fold_stream(input.fd(), output.fd(), [&] { ++f.marks; }, block);
+  f.result = gapfold::fold_stream(
+      input.fd(), output.fd(), [&] { ++f.marks; }, block);
   output.close();
   f.out = dir.read("out");
   return f;
@@ -74,7 +74,9 @@ TEST(Gapfold, FoldsStreamsAcrossBlockEdges) {
       {"a       b\r\nc  \nd", "a\tb\r\nc  \r\nd", 3},
       {"ab      \r\n\r\n", "ab\t\r\n\r\n", 2},
       {"x\ry\r", "x\ry\r", 1},  // a lone CR is an ordinary byte
-      {"a       b\n\x1a" "c       d\n", "a\tb\r\n", 1},
+      {"a       b\n\x1a"
+       "c       d\n",
+       "a\tb\r\n", 1},
       // A long line goes in pieces; the second piece counts from 0 again,
       // so its first eight spaces fill a group of their own.
       {long_run + "         x\n", long_run + " \tx\r\n", 2},
@@ -84,7 +86,8 @@ TEST(Gapfold, FoldsStreamsAcrossBlockEdges) {
     for (const Case& c : cases) {
       Folded f = fold_file(c.in, block);
       EXPECT_TRUE(f.out == c.out) << testing::PrintToString(c.in.substr(0, 40)) << " block "
-                                  << block << " got " << testing::PrintToString(f.out.substr(0, 40));
+                                  << block << " got "
+                                  << testing::PrintToString(f.out.substr(0, 40));
       EXPECT_EQ(f.result.pieces, c.pieces) << "block " << block;
       EXPECT_EQ(f.marks, c.pieces);
       EXPECT_EQ(f.result.read_error, 0);

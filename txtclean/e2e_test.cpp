@@ -80,8 +80,9 @@ TEST(TxtcleanExe, FullDiskFails) {
   auto r = dir.run(kExe, {"in", "/dev/full"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error: Can not write file. Write only 0 from 6 bytes.\r\n");
-  EXPECT_EQ(r.out, kBanner + "    Input file: in\r\n   Output file: /dev/full\r\n"
-                             "    Input size: 3\r\n");
+  EXPECT_EQ(r.out, kBanner +
+                       "    Input file: in\r\n   Output file: /dev/full\r\n"
+                       "    Input size: 3\r\n");
 }
 
 // A 1 GiB sparse input cannot be held in a 128 MiB address space.
@@ -97,8 +98,9 @@ TEST(TxtcleanExe, ReportsMissingMemory) {
   options.shell_prefix = "ulimit -v 131072;";
   auto r = dir.run(kExe, {"big", "out"}, options);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kBanner + "    Input file: big\r\n   Output file: out\r\n"
-                             "    Input size: 1073741824\r\n");
+  EXPECT_EQ(r.out, kBanner +
+                       "    Input file: big\r\n   Output file: out\r\n"
+                       "    Input size: 1073741824\r\n");
   EXPECT_EQ(r.err, "\r\nError: malloc(1073741824) returned NULL\r\n");
   EXPECT_EQ(dir.read("out"), "keep");
 }

@@ -1,9 +1,10 @@
 #include "txtclean/txtclean.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
 #include "cli/file.h"
 

@@ -65,7 +65,7 @@ enum class ByteClass : std::uint8_t { kText, kLineFeed, kControl };
 inline constexpr std::array<ByteClass, 256> kByteClass = [] {
   std::array<ByteClass, 256> t{};
   for (int b = 0; b < 256; ++b)
-    t[b] = b == '\n' ? ByteClass::kLineFeed
+    t[b] = b == '\n'                  ? ByteClass::kLineFeed
            : (b == '\t' || b >= 0x20) ? ByteClass::kText
                                       : ByteClass::kControl;
   return t;

@@ -1,8 +1,7 @@
 #include "txtclean/txtclean.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include "cli/file.h"
 #include "testkit/testkit.h"
@@ -48,7 +47,7 @@ TEST(Txtclean, CleansByteSequences) {
       {"\n", "\r\n", 1, 0},
       {"x", "x\r\n", 1, 1},
       {"\x1b\x01\nab\x1a\x1a", "ab\r\n\r\n", 2, 2},
-      {"a\tb\x7f\x80\xff c\x0b" "de", "a\tb\x7f\x80\xff c\r\nde\r\n", 2, 8},
+      {"a\tb\x7f\x80\xff c\013de", "a\tb\x7f\x80\xff c\r\nde\r\n", 2, 8},
   };
   for (const Case& c : cases) {
     Cleaned got = clean(c.in);
