@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# charstat against `wc -l` (which also reads every byte once) on 100 MB.
+# Usage: bench/charstat.sh [build/bin]
+source "$(dirname "$0")/filter_timing.sh" "${1:-}"
+
+head -c $((100 * 1024 * 1024)) /dev/urandom >"$work/in.bin"
+
+ours() { "$bin/charstat" "$work/in.bin" >/dev/null; }
+peer() { wc -l "$work/in.bin" >/dev/null; }
+compare "charstat vs wc -l, 100 MB" 5 ours peer 3.0
