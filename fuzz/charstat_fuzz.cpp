@@ -1,0 +1,28 @@
+// charstat's counting at a fuzzed block size against a plain count.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "cli/file.h"
+#include "charstat/charstat.h"
+#include "fuzz/fuzz_util.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::size_t block = 1 + data[0] % 64;
+  std::string_view in = fuzz::as_text(data + 1, size - 1);
+  charstat::ByteCounts want{};
+  for (unsigned char c : in) ++want[c];
+
+  charstat::ByteCounts direct{};
+  charstat::count_bytes(in, direct);
+  if (direct != want) fuzz::finding("count_bytes differs");
+
+  cli::File file(memfd_create("charstat_fuzz", 0));
+  cli::write_all(file.fd(), in.data(), in.size());
+  lseek(file.fd(), 0, SEEK_SET);
+  charstat::ByteCounts streamed{};
+  charstat::count_stream(file.fd(), streamed, block);
+  if (streamed != want) fuzz::finding("count_stream differs");
+  charstat::format_table(streamed);
+  return 0;
+}

@@ -1,0 +1,77 @@
+// gapfold's tab rule against a literal reading of it, on single pieces,
+// and the streaming fold at a fuzzed block size against the same rule.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "cli/file.h"
+#include "fuzz/fuzz_util.h"
+#include "gapfold/gapfold.h"
+
+namespace {
+
+std::string fold_reference(std::string_view piece) {
+  std::string out;
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    if (piece[i] == ' ' && i + 1 < piece.size() && piece[i + 1] == ' ') {
+      std::size_t e = i | 7;
+      bool all = e < piece.size();
+      for (std::size_t k = i; all && k <= e; ++k) all = piece[k] == ' ';
+      if (all) {
+        out += '\t';
+        i = e;
+        continue;
+      }
+    }
+    out += piece[i];
+  }
+  return out;
+}
+
+// The whole file the plain way: text-mode reading, pieces of at most the
+// limit ending at a line feed, each folded, written with CR LF.
+std::string file_reference(std::string_view raw) {
+  std::string text;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\x1a') break;
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    text += raw[i];
+  }
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t lf = text.find('\n', at);
+    std::size_t end = lf == std::string::npos ? text.size() : lf + 1;
+    end = std::min(end, at + gapfold::kPieceLimit);
+    for (char c : fold_reference(std::string_view(text).substr(at, end - at))) {
+      if (c == '\n') out += '\r';
+      out += c;
+    }
+    at = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::size_t block = 1 + data[0] % 40;
+  std::string_view raw = fuzz::as_text(data + 1, size - 1);
+
+  std::string piece(raw.substr(0, gapfold::kPieceLimit));
+  std::size_t n = gapfold::fold_piece(piece.data(), piece.size());
+  if (piece.substr(0, n) != fold_reference(raw.substr(0, gapfold::kPieceLimit)))
+    fuzz::finding("piece folds differently");
+
+  cli::File in(memfd_create("gapfold_in", 0));
+  cli::write_all(in.fd(), raw.data(), raw.size());
+  lseek(in.fd(), 0, SEEK_SET);
+  cli::File out(memfd_create("gapfold_out", 0));
+  gapfold::fold_stream(in.fd(), out.fd(), [] {}, block);
+  std::string want = file_reference(raw);
+  std::string got(want.size() + 1, '\0');
+  lseek(out.fd(), 0, SEEK_SET);
+  long got_n = cli::read_some(out.fd(), got.data(), got.size(), nullptr);
+  got.resize(got_n < 0 ? 0 : static_cast<std::size_t>(got_n));
+  if (got != want) fuzz::finding("file folds differently");
+  return 0;
+}
