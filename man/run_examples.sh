@@ -3,12 +3,14 @@
 # section that begins with "$ " is a shell command. A page's commands run
 # in a fresh empty folder, one after another, with the built tools first on
 # PATH, and each must succeed. Pages whose tools are not built in this tree
-# are skipped; so are the X display tools when no display is reachable.
+# are skipped; so are the X display tools when no display is reachable,
+# and the viewer, which waits for its window to be closed.
 # Usage: run_examples.sh <folder with the pages> <folder with the tools> <page name>...
 set -uo pipefail
 dir="$1"; bin="$2"; shift 2
 pages=("$@")
-needs_display=(PixPeek ddmodes)
+needs_display=(ddmodes)
+interactive=(PixPeek)  # its examples wait for a window to be closed
 failed=0
 work="$(mktemp -d "${TMPDIR:-/tmp}/man-examples-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -33,6 +35,9 @@ for name in "${pages[@]}"; do
   done
   if [[ -n "$missing" ]]; then
     echo "$name: skipped, not built here:$missing"; continue
+  fi
+  if [[ " ${interactive[*]} " == *" $name "* ]]; then
+    echo "$name: skipped, interactive"; continue
   fi
   if [[ " ${needs_display[*]} " == *" $name "* && -z "${DISPLAY:-}" ]]; then
     echo "$name: skipped, no X display"; continue
