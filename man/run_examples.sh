@@ -7,7 +7,7 @@
 # and the viewer, which waits for its window to be closed.
 # Usage: run_examples.sh <folder with the pages> <folder with the tools> <page name>...
 set -uo pipefail
-dir="$1"; bin="$2"; shift 2
+dir="$1"; bin="$(realpath -m "$2")"; shift 2
 pages=("$@")
 needs_display=(ddmodes)
 interactive=(PixPeek)  # its examples wait for a window to be closed
