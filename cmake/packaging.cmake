@@ -24,15 +24,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # The architecture comes from `dpkg --print-architecture` of the building machine.
 
-# The runtime libraries, named by hand so the package is right even where
-# dpkg-shlibdeps is missing: the C and C++ runtimes for every tool, GTK 3 for
-# PixPeek's window, Xlib and XRandR for ddmodes' mode list. Where
-# dpkg-shlibdeps exists it adds the minimum versions the binaries need.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libgcc-s1, libgtk-3-0, libx11-6, libxrandr2")
+# The runtime libraries: the C and C++ runtimes for every tool, GTK 3 for
+# PixPeek's window, Xlib and XRandR for ddmodes' mode list. dpkg-shlibdeps
+# reads them, with the minimum versions, from the built executables; where
+# it is missing they are named by hand.
 find_program(TREVIK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TREVIK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libc6, libstdc++6, libgcc-s1, libgtk-3-0, libx11-6, libxrandr2")
 endif()
 
 include(CPack)
