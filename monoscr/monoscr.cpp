@@ -10,14 +10,16 @@ namespace monoscr {
 namespace {
 
 constexpr std::size_t kHeadSize = kPixelOffset + kPixelBytes;  // 6206
-constexpr std::size_t kRowBytes = zxscreen::kLineBytes;        // rows read as 32 bytes, whatever the BMP says
+constexpr std::size_t kRowBytes =
+    zxscreen::kLineBytes;  // rows read as 32 bytes, whatever the BMP says
 
 // Reads from the start of the file rather than seeking to the pixels, so a
 // pipe works as well as a file. Returns the bytes read or -1 with `*err`.
 long read_head(int fd, std::array<std::uint8_t, kHeadSize>& head, int* err) {
   std::size_t have = 0;
   while (have < head.size()) {
-    long got = cli::read_some(fd, reinterpret_cast<char*>(head.data()) + have, head.size() - have, err);
+    long got =
+        cli::read_some(fd, reinterpret_cast<char*>(head.data()) + have, head.size() - have, err);
     if (got < 0) return -1;
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
@@ -49,7 +51,8 @@ Outcome convert(const std::string& input, const std::string& output) {
     got = read_head(in.fd(), head, &err);
     if (got < 0) return {Stage::kReadInput, err};
   }
-  zxscreen::Screen screen = screen_from_bmp(std::span<const std::uint8_t>(head.data(), static_cast<std::size_t>(got)));
+  zxscreen::Screen screen =
+      screen_from_bmp(std::span<const std::uint8_t>(head.data(), static_cast<std::size_t>(got)));
 
   cli::File out = cli::File::open_write(output, &err);
   if (!out.is_open()) return {Stage::kCreateOutput, err};

@@ -116,7 +116,9 @@ TEST(RastorExe, FailedFilesAreReportedNotCountedAndTheRunGoesOn) {
                                            "full.scr => full.bmp: write error\n\n"
                                            "b.scr => b.bmp ... ok.\n") +
                        summary(2));
-  EXPECT_EQ(r.err, testkit::crlf("No such file or directory\nFile name too long\nIs a directory\n"));
+  EXPECT_EQ(r.err, testkit::crlf("No such file or directory\n"
+                                 "File name too long\n"
+                                 "Is a directory\n"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(dir.read("a.bmp"), dir.read("b.bmp"));
   EXPECT_EQ(dir.read("a.bmp").size(), 24694u);

@@ -32,8 +32,9 @@ Layout layout_for(const Settings& s) {
   switch (s.mode) {
     case ColourMode::kMono:
       return {width, height, 1, width / 8,
-              s.inverse_mask ? std::span<const zxscreen::PaletteEntry>(zxscreen::kMonoPaletteInverse)
-                             : std::span<const zxscreen::PaletteEntry>(zxscreen::kMonoPalette)};
+              s.inverse_mask
+                  ? std::span<const zxscreen::PaletteEntry>(zxscreen::kMonoPaletteInverse)
+                  : std::span<const zxscreen::PaletteEntry>(zxscreen::kMonoPalette)};
     case ColourMode::kGrey:
       return {width, height, 4, width / 2, zxscreen::kGreyPalette};
     case ColourMode::kColour:
@@ -96,20 +97,24 @@ void write_pixels(const zxscreen::Screen& screen, const Settings& s, const Layou
 
 bool apply_option(std::string_view arg, Settings& settings) {
   if (arg.size() != 2 || arg[0] != '-') return false;
-  char c = arg[1];
-  switch (c) {
-    case 'n': case 'N': settings.inverse_mask = zxscreen::kNormal; return true;
-    case 'i': case 'I': settings.inverse_mask = zxscreen::kInverse; return true;
-    case 'c': case 'C': settings.mode = ColourMode::kColour; return true;
-    case 'g': case 'G': settings.mode = ColourMode::kGrey; return true;
-    case 'm': case 'M': settings.mode = ColourMode::kMono; return true;
-    default: break;
+  // Setting bit 5 lowers an ASCII capital and leaves digits as they are.
+  char c = static_cast<char>(arg[1] | 0x20);
+  if (c == 'n') {
+    settings.inverse_mask = zxscreen::kNormal;
+  } else if (c == 'i') {
+    settings.inverse_mask = zxscreen::kInverse;
+  } else if (c == 'c') {
+    settings.mode = ColourMode::kColour;
+  } else if (c == 'g') {
+    settings.mode = ColourMode::kGrey;
+  } else if (c == 'm') {
+    settings.mode = ColourMode::kMono;
+  } else if (arg[1] >= '0' && arg[1] <= '7') {
+    settings.border = arg[1] - '0';
+  } else {
+    return false;
   }
-  if (c >= '0' && c <= '7') {
-    settings.border = c - '0';
-    return true;
-  }
-  return false;
+  return true;
 }
 
 std::span<const std::uint8_t> build_bmp(const zxscreen::Screen& screen, const Settings& settings,

@@ -76,14 +76,15 @@ TEST(RastorBmp, FourLayoutsAndTheirPalettes) {
   struct Case {
     ColourMode mode; std::uint8_t mask; int border;
     std::uint32_t file_size, offset, width, height, bits, image_size;
-    std::vector<std::uint8_t> palette_start;  // first two entries
+    std::vector<std::uint8_t> palette_start;  // the first two entries
   };
+  const int kNone = kNoBorder;
   const Case cases[] = {
-      {ColourMode::kGrey, 0, kNoBorder, 24694, 118, 256, 192, 4, 24576, {0, 0, 0, 0, 28, 28, 28, 0}},
+      {ColourMode::kGrey, 0, kNone, 24694, 118, 256, 192, 4, 24576, {0, 0, 0, 0, 28, 28, 28, 0}},
       {ColourMode::kGrey, 0, 2, 38518, 118, 320, 240, 4, 38400, {0, 0, 0, 0, 28, 28, 28, 0}},
       {ColourMode::kColour, 7, 6, 38518, 118, 320, 240, 4, 38400, {0, 0, 0, 0, 195, 0, 0, 0}},
-      {ColourMode::kMono, 0, kNoBorder, 6206, 62, 256, 192, 1, 6144, {0, 0, 0, 0, 255, 255, 255, 0}},
-      {ColourMode::kMono, 7, kNoBorder, 6206, 62, 256, 192, 1, 6144, {255, 255, 255, 0, 0, 0, 0, 0}},
+      {ColourMode::kMono, 0, kNone, 6206, 62, 256, 192, 1, 6144, {0, 0, 0, 0, 255, 255, 255, 0}},
+      {ColourMode::kMono, 7, kNone, 6206, 62, 256, 192, 1, 6144, {255, 255, 255, 0, 0, 0, 0, 0}},
       {ColourMode::kMono, 7, 7, 9662, 62, 320, 240, 1, 9600, {255, 255, 255, 0, 0, 0, 0, 0}},
   };
   ImageBuffer buffer;
@@ -109,7 +110,8 @@ void expect_framed(std::span<const std::uint8_t> pixels, std::size_t row_bytes,
                    std::uint8_t inside) {
   for (std::size_t row = 0; row < 240; ++row)
     for (std::size_t col = 0; col < row_bytes; ++col) {
-      bool in = row >= 24 && row < 216 && col >= screen_column && col < screen_column + screen_bytes;
+      bool in = row >= 24 && row < 216 && col >= screen_column &&
+                col < screen_column + screen_bytes;
       ASSERT_EQ(pixels[row * row_bytes + col], in ? inside : border) << row << "," << col;
     }
 }

@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
   zxscreen::Screen screen = make_screen();
   int err = 0;
   cli::File out = cli::File::open_write(argv[1], &err);
-  if (out.is_open()) err = cli::write_all(out.fd(), reinterpret_cast<const char*>(screen.data()), screen.size());
+  if (out.is_open())
+    err = cli::write_all(out.fd(), reinterpret_cast<const char*>(screen.data()), screen.size());
   if (err == 0) err = out.close();
   if (err != 0) {
     std::fprintf(stderr, "%s: %s\n", argv[1], std::strerror(err));

@@ -26,13 +26,15 @@ constexpr std::array<std::uint32_t, 256> make_ink_nibbles() {
   std::array<std::uint32_t, 256> table{};
   for (unsigned bits = 0; bits < 256; ++bits)
     for (unsigned k = 0; k < 4; ++k) {
-      std::uint32_t byte = ((bits >> (7 - 2 * k)) & 1 ? 0xF0u : 0u) | ((bits >> (6 - 2 * k)) & 1 ? 0x0Fu : 0u);
+      std::uint32_t byte =
+          ((bits >> (7 - 2 * k)) & 1 ? 0xF0u : 0u) | ((bits >> (6 - 2 * k)) & 1 ? 0x0Fu : 0u);
       table[bits] |= byte << (8 * k);
     }
   return table;
 }
 constexpr std::array<std::uint32_t, 256> kInkNibbles = make_ink_nibbles();
-static_assert(std::endian::native == std::endian::little, "output bytes are assembled little-endian");
+static_assert(std::endian::native == std::endian::little,
+              "output bytes are assembled little-endian");
 
 // What a screen holds before any byte of its file is read.
 void prefill(Screen& screen) {
@@ -55,8 +57,8 @@ ReadResult zx_read_screen_fd(int fd, Screen& screen) {
   std::size_t have = 0;
   while (have < kScreenSize) {
     int err = 0;
-    long got = cli::read_some(fd, reinterpret_cast<char*>(screen.data()) + have,
-                              kScreenSize - have, &err);
+    long got =
+        cli::read_some(fd, reinterpret_cast<char*>(screen.data()) + have, kScreenSize - have, &err);
     if (got < 0) return {ReadFailure::kRead, err};
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
@@ -75,8 +77,8 @@ ReadResult zx_read_screen(const std::string& path, Screen& screen) {
   return zx_read_screen_fd(file.fd(), screen);
 }
 
-bool zx_render_4bit(const Screen& screen, std::uint8_t inverse_mask, std::span<std::uint8_t> picture,
-                    std::size_t stride, std::size_t origin) {
+bool zx_render_4bit(const Screen& screen, std::uint8_t inverse_mask,
+                    std::span<std::uint8_t> picture, std::size_t stride, std::size_t origin) {
   if (!fits(picture.size(), stride, kWidth / 2, origin)) return false;
   // Per character row, each cell's ink and paper index repeated in all
   // eight nibbles; a bitmap byte's nibble mask then picks between them.

@@ -108,8 +108,8 @@ ReadResult zx_read_screen_fd(int fd, Screen& screen);
 /// line y lands at row offset origin + (191 - y) * stride. Bytes outside the
 /// screen's area are left as they are. Returns false, writing nothing, when
 /// the picture is too small for that placement.
-bool zx_render_4bit(const Screen& screen, std::uint8_t inverse_mask, std::span<std::uint8_t> picture,
-                    std::size_t stride, std::size_t origin);
+bool zx_render_4bit(const Screen& screen, std::uint8_t inverse_mask,
+                    std::span<std::uint8_t> picture, std::size_t stride, std::size_t origin);
 
 /// Copies the bitmap, line by line and unchanged, into a bottom-up 1-bit
 /// picture: line y to the 32 bytes at origin + (191 - y) * stride. Returns
