@@ -60,6 +60,13 @@ TEST(MonoscrExe, AnyFileIsTakenShortOnesPadWithZero) {
   want.replace(6112, 32, std::string(32, '\x5A'));
   EXPECT_EQ(dir.read("OUT.ZXS"), want + std::string(768, '\x07'));
 
+  // A pipe cannot seek to the pixels; they are read past the header instead.
+  testkit::RunOptions piped;
+  piped.stdin_data = std::string(62, 'H') + std::string(6144, '\x3C');
+  auto from_pipe = dir.run(kExe, {"/dev/stdin"}, piped);
+  EXPECT_EQ(from_pipe.status, 0);
+  EXPECT_EQ(dir.read("OUT.ZXS"), std::string(6144, '\x3C') + std::string(768, '\x07'));
+
   dir.write("empty.bmp", "");
   ASSERT_EQ(dir.run(kExe, {"empty.bmp"}).status, 0);
   EXPECT_EQ(dir.read("OUT.ZXS"), std::string(6144, '\0') + std::string(768, '\x07'));

@@ -10,22 +10,8 @@ namespace monoscr {
 namespace {
 
 constexpr std::size_t kHeadSize = kPixelOffset + kPixelBytes;  // 6206
-constexpr std::size_t kRowBytes =
-    zxscreen::kLineBytes;  // rows read as 32 bytes, whatever the BMP says
-
-// Reads from the start of the file rather than seeking to the pixels, so a
-// pipe works as well as a file. Returns the bytes read or -1 with `*err`.
-long read_head(int fd, std::array<std::uint8_t, kHeadSize>& head, int* err) {
-  std::size_t have = 0;
-  while (have < head.size()) {
-    long got =
-        cli::read_some(fd, reinterpret_cast<char*>(head.data()) + have, head.size() - have, err);
-    if (got < 0) return -1;
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
-  }
-  return static_cast<long>(have);
-}
+// Rows are taken as 32 bytes long, whatever width the file's header gives.
+constexpr std::size_t kRowBytes = zxscreen::kLineBytes;
 
 }  // namespace
 
@@ -48,7 +34,9 @@ Outcome convert(const std::string& input, const std::string& output) {
   {
     cli::File in = cli::File::open_read(input, &err);
     if (!in.is_open()) return {Stage::kOpenInput, err};
-    got = read_head(in.fd(), head, &err);
+    // Read from the start rather than seek to the pixels, so a pipe works
+    // as well as a file.
+    got = zxscreen::zx_read_up_to(in.fd(), head, &err);
     if (got < 0) return {Stage::kReadInput, err};
   }
   zxscreen::Screen screen =

@@ -50,19 +50,22 @@ std::uint8_t zx_pixel_colour(const Screen& screen, int x, int y, std::uint8_t in
   return zx_colour_index(screen[zx_attr_offset(x, y)], ink, inverse_mask);
 }
 
-ReadResult zx_read_screen_fd(int fd, Screen& screen) {
-  prefill(screen);
-  // A regular file gives all it has in one read; a pipe may hand it over in
-  // pieces, so keep reading until the screen is full or the input ends.
+long zx_read_up_to(int fd, std::span<std::uint8_t> buffer, int* err) {
   std::size_t have = 0;
-  while (have < kScreenSize) {
-    int err = 0;
+  while (have < buffer.size()) {
     long got =
-        cli::read_some(fd, reinterpret_cast<char*>(screen.data()) + have, kScreenSize - have, &err);
-    if (got < 0) return {ReadFailure::kRead, err};
+        cli::read_some(fd, reinterpret_cast<char*>(buffer.data()) + have, buffer.size() - have, err);
+    if (got < 0) return -1;
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
+  return static_cast<long>(have);
+}
+
+ReadResult zx_read_screen_fd(int fd, Screen& screen) {
+  prefill(screen);
+  int err = 0;
+  if (zx_read_up_to(fd, screen, &err) < 0) return {ReadFailure::kRead, err};
   return {};
 }
 
