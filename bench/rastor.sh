@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# RASTOR against cp: 2000 screen files in one call each, 7 alternating runs,
+# RASTOR against cp: 2000 screen files in one call each, 9 alternating runs,
 # medians and their ratio (target: RASTOR's wall time at most 1.5 x cp's).
 # Converting is mostly creating files, so cp of the same files is the
 # yardstick. CPU time (user + system) is printed too: on a busy machine it
@@ -24,7 +24,7 @@ timed() {
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(((${#@} + 1) / 2))p"; }
 
 rastor_wall=() rastor_cpu=() cp_wall=() cp_cpu=()
-for run in 1 2 3 4 5 6 7; do
+for run in 1 2 3 4 5 6 7 8 9; do
   rm -f ./*.bmp
   sync  # each side starts with no dirty pages left by the other
   read -r wall cpu < <(timed "$bin/RASTOR" ./*.scr)
