@@ -1,6 +1,8 @@
 #include "zxscreen/zxscreen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "cli/file.h"
 
@@ -17,6 +19,23 @@ bool fits(std::size_t size, std::size_t stride, std::size_t row_bytes, std::size
   return size - origin >= kBottomRow * stride + row_bytes;
 }
 
+// For each bitmap byte, the four output bytes (in memory order) with every
+// nibble whose pixel is ink set to F: bit 7 is the high nibble of the first
+// byte, bit 0 the low nibble of the fourth.
+constexpr std::array<std::uint32_t, 256> make_ink_nibbles() {
+  std::array<std::uint32_t, 256> table{};
+  for (unsigned bits = 0; bits < 256; ++bits)
+    for (unsigned k = 0; k < 4; ++k) {
+      std::uint32_t byte =
+          ((bits >> (7 - 2 * k)) & 1 ? 0xF0u : 0u) | ((bits >> (6 - 2 * k)) & 1 ? 0x0Fu : 0u);
+      table[bits] |= byte << (8 * k);
+    }
+  return table;
+}
+constexpr std::array<std::uint32_t, 256> kInkNibbles = make_ink_nibbles();
+static_assert(std::endian::native == std::endian::little,
+              "output bytes are assembled little-endian");
+
 // What a screen holds before any byte of its file is read.
 void prefill(Screen& screen) {
   std::fill(screen.begin(), screen.begin() + kBitmapSize, std::uint8_t{0});
@@ -31,19 +50,22 @@ std::uint8_t zx_pixel_colour(const Screen& screen, int x, int y, std::uint8_t in
   return zx_colour_index(screen[zx_attr_offset(x, y)], ink, inverse_mask);
 }
 
-ReadResult zx_read_screen_fd(int fd, Screen& screen) {
-  prefill(screen);
-  // A regular file gives all it has in one read; a pipe may hand it over in
-  // pieces, so keep reading until the screen is full or the input ends.
+long zx_read_up_to(int fd, std::span<std::uint8_t> buffer, int* err) {
   std::size_t have = 0;
-  while (have < kScreenSize) {
-    int err = 0;
-    long got = cli::read_some(fd, reinterpret_cast<char*>(screen.data()) + have,
-                              kScreenSize - have, &err);
-    if (got < 0) return {ReadFailure::kRead, err};
+  while (have < buffer.size()) {
+    long got =
+        cli::read_some(fd, reinterpret_cast<char*>(buffer.data()) + have, buffer.size() - have, err);
+    if (got < 0) return -1;
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
+  return static_cast<long>(have);
+}
+
+ReadResult zx_read_screen_fd(int fd, Screen& screen) {
+  prefill(screen);
+  int err = 0;
+  if (zx_read_up_to(fd, screen, &err) < 0) return {ReadFailure::kRead, err};
   return {};
 }
 
@@ -58,27 +80,27 @@ ReadResult zx_read_screen(const std::string& path, Screen& screen) {
   return zx_read_screen_fd(file.fd(), screen);
 }
 
-bool zx_render_4bit(const Screen& screen, std::uint8_t inverse_mask, std::span<std::uint8_t> picture,
-                    std::size_t stride, std::size_t origin) {
+bool zx_render_4bit(const Screen& screen, std::uint8_t inverse_mask,
+                    std::span<std::uint8_t> picture, std::size_t stride, std::size_t origin) {
   if (!fits(picture.size(), stride, kWidth / 2, origin)) return false;
-  for (int y = 0; y < kHeight; ++y) {
-    const std::uint8_t* line = screen.data() + zx_line_offset(y);
-    const std::uint8_t* attrs = screen.data() + zx_attr_offset(0, y);
-    std::uint8_t* row = picture.data() + origin + (kBottomRow - static_cast<std::size_t>(y)) * stride;
+  // Per character row, each cell's ink and paper index repeated in all
+  // eight nibbles; a bitmap byte's nibble mask then picks between them.
+  std::array<std::uint32_t, kLineBytes> inks, papers;
+  for (int char_row = 0; char_row < kHeight / 8; ++char_row) {
+    const std::uint8_t* attrs = screen.data() + zx_attr_offset(0, char_row * 8);
     for (std::size_t column = 0; column < kLineBytes; ++column) {
-      // The four output bytes of a cell's line each hold two pixels; the
-      // two bits that pick them choose among four nibble pairs.
-      std::uint8_t ink = zx_colour_index(attrs[column], true, inverse_mask);
-      std::uint8_t paper = zx_colour_index(attrs[column], false, inverse_mask);
-      const std::uint8_t pairs[4] = {
-          static_cast<std::uint8_t>(paper << 4 | paper), static_cast<std::uint8_t>(paper << 4 | ink),
-          static_cast<std::uint8_t>(ink << 4 | paper), static_cast<std::uint8_t>(ink << 4 | ink)};
-      std::uint8_t bits = line[column];
-      std::uint8_t* out = row + column * 4;
-      out[0] = pairs[bits >> 6];
-      out[1] = pairs[(bits >> 4) & 3];
-      out[2] = pairs[(bits >> 2) & 3];
-      out[3] = pairs[bits & 3];
+      inks[column] = zx_colour_index(attrs[column], true, inverse_mask) * 0x11111111u;
+      papers[column] = zx_colour_index(attrs[column], false, inverse_mask) * 0x11111111u;
+    }
+    for (int y = char_row * 8; y < char_row * 8 + 8; ++y) {
+      const std::uint8_t* line = screen.data() + zx_line_offset(y);
+      std::uint8_t* out =
+          picture.data() + origin + (kBottomRow - static_cast<std::size_t>(y)) * stride;
+      for (std::size_t column = 0; column < kLineBytes; ++column, out += 4) {
+        std::uint32_t mask = kInkNibbles[line[column]];
+        std::uint32_t pixels = (inks[column] & mask) | (papers[column] & ~mask);
+        std::memcpy(out, &pixels, 4);
+      }
     }
   }
   return true;

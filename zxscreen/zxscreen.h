@@ -102,14 +102,19 @@ ReadResult zx_read_screen(const std::string& path, Screen& screen);
 /// position; not closed here).
 ReadResult zx_read_screen_fd(int fd, Screen& screen);
 
+/// Reads from `fd` until `buffer` is full or the input ends, so a pipe that
+/// hands its bytes over in pieces reads like a file. Returns the bytes read,
+/// or -1 with `*err` set when a read fails.
+long zx_read_up_to(int fd, std::span<std::uint8_t> buffer, int* err);
+
 /// Renders `screen` into a bottom-up picture of packed 4-bit palette indices
 /// (left pixel in the high nibble). `origin` is the byte offset of the
 /// screen's bottom-left pixel and `stride` the bytes per picture row; screen
 /// line y lands at row offset origin + (191 - y) * stride. Bytes outside the
 /// screen's area are left as they are. Returns false, writing nothing, when
 /// the picture is too small for that placement.
-bool zx_render_4bit(const Screen& screen, std::uint8_t inverse_mask, std::span<std::uint8_t> picture,
-                    std::size_t stride, std::size_t origin);
+bool zx_render_4bit(const Screen& screen, std::uint8_t inverse_mask,
+                    std::span<std::uint8_t> picture, std::size_t stride, std::size_t origin);
 
 /// Copies the bitmap, line by line and unchanged, into a bottom-up 1-bit
 /// picture: line y to the 32 bytes at origin + (191 - y) * stride. Returns

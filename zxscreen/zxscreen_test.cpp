@@ -197,7 +197,8 @@ TEST(ZxBitmap1bit, LinesMoveUnchangedBothWays) {
   ASSERT_TRUE(zx_bitmap_from_1bit(picture, 40, 24 * 40 + 4, back));
   EXPECT_TRUE(std::equal(s.begin(), s.begin() + kBitmapSize, back.begin()));
   EXPECT_EQ(back[6144], 0x07);
-  EXPECT_FALSE(zx_bitmap_from_1bit(std::span<const std::uint8_t>(picture).first(6143), 32, 0, back));
+  std::span<const std::uint8_t> short_picture = std::span<const std::uint8_t>(picture).first(6143);
+  EXPECT_FALSE(zx_bitmap_from_1bit(short_picture, 32, 0, back));
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// monoscr: a monochrome 256 x 192 BMP to the ZX screen file OUT.ZXS.
+// Ends with 1 for a wrong argument count or a file that fails, else 0.
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/syserr.h"
+#include "cli/wildcard.h"
+#include "monoscr/monoscr.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args = cli::expand_wildcards(argc, argv);
+  cli::Console& out = cli::out();
+  out.write(monoscr::kBanner);
+  if (args.size() != 1) {
+    out.write(monoscr::kUsage);
+    out.flush();
+    return 1;
+  }
+
+  monoscr::Outcome outcome = monoscr::convert(args[0], monoscr::kOutputName);
+  switch (outcome.stage) {
+    case monoscr::Stage::kDone:
+      break;
+    case monoscr::Stage::kOpenInput:
+    case monoscr::Stage::kReadInput:
+      cli::print_system_error(args[0], outcome.error);
+      break;
+    case monoscr::Stage::kCreateOutput:
+    case monoscr::Stage::kWriteOutput:
+      cli::print_system_error(monoscr::kOutputName, outcome.error);
+      break;
+  }
+  bool flushed = out.flush();
+  return outcome.stage == monoscr::Stage::kDone && flushed ? 0 : 1;
+}

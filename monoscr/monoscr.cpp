@@ -1,0 +1,53 @@
+#include "monoscr/monoscr.h"
+
+#include <algorithm>
+#include <array>
+
+#include "cli/file.h"
+
+namespace monoscr {
+
+namespace {
+
+constexpr std::size_t kHeadSize = kPixelOffset + kPixelBytes;  // 6206
+// Rows are taken as 32 bytes long, whatever width the file's header gives.
+constexpr std::size_t kRowBytes = zxscreen::kLineBytes;
+
+}  // namespace
+
+zxscreen::Screen screen_from_bmp(std::span<const std::uint8_t> head) {
+  std::array<std::uint8_t, kPixelBytes> pixels{};
+  if (head.size() > kPixelOffset) {
+    std::span<const std::uint8_t> rows = head.subspan(kPixelOffset);
+    std::copy_n(rows.begin(), std::min(rows.size(), pixels.size()), pixels.begin());
+  }
+  zxscreen::Screen screen{};
+  zxscreen::zx_bitmap_from_1bit(pixels, kRowBytes, 0, screen);
+  std::fill(screen.begin() + zxscreen::kBitmapSize, screen.end(), kAttr);
+  return screen;
+}
+
+Outcome convert(const std::string& input, const std::string& output) {
+  int err = 0;
+  std::array<std::uint8_t, kHeadSize> head{};
+  long got;
+  {
+    cli::File in = cli::File::open_read(input, &err);
+    if (!in.is_open()) return {Stage::kOpenInput, err};
+    // Read from the start rather than seek to the pixels, so a pipe works
+    // as well as a file.
+    got = zxscreen::zx_read_up_to(in.fd(), head, &err);
+    if (got < 0) return {Stage::kReadInput, err};
+  }
+  zxscreen::Screen screen =
+      screen_from_bmp(std::span<const std::uint8_t>(head.data(), static_cast<std::size_t>(got)));
+
+  cli::File out = cli::File::open_write(output, &err);
+  if (!out.is_open()) return {Stage::kCreateOutput, err};
+  err = cli::write_all(out.fd(), reinterpret_cast<const char*>(screen.data()), screen.size());
+  if (err == 0) err = out.close();
+  if (err != 0) return {Stage::kWriteOutput, err};
+  return {};
+}
+
+}  // namespace monoscr

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "testkit/testkit.h"
+
+namespace {
+
+const std::string kExe = RASTOR_EXE;
+const std::string kBanner = "\r\nTrevik soft: RASTOR 1.00\r\n";
+// The real ImageMagick; /usr/local/bin may hold something else of that name.
+const std::string kConvert = "/usr/bin/convert";
+
+std::string summary(unsigned n) { return "\r\nConverted files: " + std::to_string(n) + "\r\n"; }
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+  auto u = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(b[at + i])); };
+  return u(0) | u(1) << 8 | u(2) << 16 | u(3) << 24;
+}
+
+// A screen whose bitmap bytes and attributes all differ from cell to cell,
+// with bright and flash bits among them.
+std::string mixed_screen() {
+  std::string s(6912, '\0');
+  for (std::size_t i = 0; i < 6144; ++i) s[i] = static_cast<char>(i * 37 + i / 32);
+  for (std::size_t i = 0; i < 768; ++i) s[6144 + i] = static_cast<char>(i * 29 + 5);
+  return s;
+}
+
+TEST(RastorExe, NoArgumentsPrintsUsage) {
+  testkit::ScratchDir dir;
+  auto r = dir.run(kExe, {});
+  EXPECT_EQ(r.out, kBanner + testkit::crlf(
+      "Usage: RASTOR [options] file1 [options] [file2 ...]\n"
+      "  Options for inverse:\n"
+      "    -n ... normal\n"
+      "    -i ... inverse\n"
+      "  Options for colours:\n"
+      "    -c ... colours\n"
+      "    -g ... grayscale\n"
+      "    -m ... monochrom\n"
+      "  Special option for border:\n"
+      "    -X ... X=0..7 border color\n"
+      "  You can use wildcards '*' and '?' in filenames.\n"
+      "Converts ZX Spectrum screens to 256x192 windows bitmaps,\n"
+      "or generate 320x240 windows bitmaps if switch -0..-7 present.\n"
+      "Options -c, -g generates 16 colors, -m generates monochrom bitmap.\n"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
+
+  auto options_only = dir.run(kExe, {"-m"});
+  EXPECT_EQ(options_only.out, kBanner + summary(0));
+  EXPECT_EQ(options_only.status, 0);
+}
+
+TEST(RastorExe, SettingsHoldFromWhereTheyStand) {
+  testkit::ScratchDir dir;
+  for (const char* name : {"a.scr", "b.scr", "c.scr", "d.scr"}) dir.write(name, "");
+  auto r = dir.run(kExe, {"a.scr", "-g", "b.scr", "-3", "c.scr", "-i", "-c", "d.scr"});
+  EXPECT_EQ(r.out, kBanner + testkit::crlf("a.scr => a.bmp ... ok.\n"
+                                           "b.scr => b.bmp ... ok.\n"
+                                           "c.scr => c.bmp ... ok.\n"
+                                           "d.scr => d.bmp ... ok.\n") +
+                       summary(4));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+
+  struct Want { const char* name; std::size_t size; std::uint32_t width; unsigned char grey1;
+                unsigned char corner, centre; };
+  const Want wants[] = {
+      {"a.bmp", 24694, 256, 0, 0x77, 0x77},  // colour: entry 1 is blue (195, 0, 0, 0)
+      {"b.bmp", 24694, 256, 28, 0x77, 0x77}, // grayscale
+      {"c.bmp", 38518, 320, 28, 0x33, 0x77}, // grayscale, border 3
+      {"d.bmp", 38518, 320, 0, 0x33, 0x00},  // colour, border 3, inverse
+  };
+  for (const Want& w : wants) {
+    std::string bmp = dir.read(w.name);
+    ASSERT_EQ(bmp.size(), w.size) << w.name;
+    EXPECT_EQ(le32(bmp, 18), w.width) << w.name;
+    EXPECT_EQ(static_cast<unsigned char>(bmp[59]), w.grey1) << w.name;  // green of entry 1
+    EXPECT_EQ(static_cast<unsigned char>(bmp[118]), w.corner) << w.name;
+    EXPECT_EQ(static_cast<unsigned char>(bmp[118 + 120 * (w.width / 2) + w.width / 4]), w.centre)
+        << w.name;
+  }
+}
+
+TEST(RastorExe, UpperCaseOptionsAndFileNamesThatLookLikeOptions) {
+  testkit::ScratchDir dir;
+  dir.write("-8", std::string(6144, '\xFF'));
+  auto r = dir.run(kExe, {"-M", "-I", "-8", "-x"});
+  EXPECT_EQ(r.out, kBanner + testkit::crlf("-8 => -8.bmp ... ok.\n-x") + summary(1));
+  EXPECT_EQ(r.err, testkit::crlf("No such file or directory\n"));
+  EXPECT_EQ(r.status, 1);
+  std::string bmp = dir.read("-8.bmp");
+  ASSERT_EQ(bmp.size(), 6206u);
+  EXPECT_EQ(bmp.substr(54, 8), std::string("\xFF\xFF\xFF\0\0\0\0\0", 8));  // inverse palette
+  EXPECT_EQ(bmp.substr(62), std::string(6144, '\xFF'));
+}
+
+TEST(RastorExe, FailedFilesAreReportedNotCountedAndTheRunGoesOn) {
+  testkit::ScratchDir dir;
+  const std::string screen = mixed_screen();
+  for (const char* name : {"a.scr", "b.scr", "full.scr", "d.scr"}) dir.write(name, screen);
+  ASSERT_EQ(::mkdir(dir.file("d.bmp").c_str(), 0755), 0);  // cannot be created as a file
+  ASSERT_EQ(::symlink("/dev/full", dir.file("full.bmp").c_str()), 0);
+  const std::string long_name(2044, 'n');
+
+  auto r = dir.run(kExe, {"a.scr", "missing.scr", long_name, "d.scr", "full.scr", "b.scr"});
+  EXPECT_EQ(r.out, kBanner + testkit::crlf("a.scr => a.bmp ... ok.\n"
+                                           "missing.scr" + long_name +
+                                           "d.scr => d.bmp"
+                                           "full.scr => full.bmp: write error\n\n"
+                                           "b.scr => b.bmp ... ok.\n") +
+                       summary(2));
+  EXPECT_EQ(r.err, testkit::crlf("No such file or directory\n"
+                                 "File name too long\n"
+                                 "Is a directory\n"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(dir.read("a.bmp"), dir.read("b.bmp"));
+  EXPECT_EQ(dir.read("a.bmp").size(), 24694u);
+}
+
+TEST(RastorExe, LongestNameIsStillConverted) {
+  testkit::ScratchDir dir;
+  // 2043 characters in all, made of folders so no single part is too long.
+  std::string name;
+  while (name.size() + 100 < 2043 - 4) {
+    name += std::string(99, 'd') + "/";
+    ASSERT_EQ(::mkdir(dir.file(name).c_str(), 0755), 0);
+  }
+  name += std::string(2043 - 4 - name.size(), 'f') + ".scr";
+  ASSERT_EQ(name.size(), 2043u);
+  dir.write(name, "");
+  std::string stem = name.substr(0, name.size() - 4);
+  auto r = dir.run(kExe, {"-m", name});
+  EXPECT_EQ(r.out, kBanner + testkit::crlf(name + " => " + stem + ".bmp ... ok.\n") + summary(1));
+  EXPECT_EQ(dir.read(stem + ".bmp").size(), 6206u);
+}
+
+TEST(RastorExe, QuotedPatternsAreExpandedAndAnInputCanBeItsOwnOutput) {
+  testkit::ScratchDir dir;
+  dir.write("one.scr", "");
+  dir.write("two.scr", "");
+  dir.write("x.bmp", std::string(6144, '\xFF'));  // read as a screen, then replaced
+  auto r = dir.run(kExe, {"-m", "*.scr", "x.bmp", "none*.scr"});
+  EXPECT_EQ(r.out, kBanner + testkit::crlf("one.scr => one.bmp ... ok.\n"
+                                           "two.scr => two.bmp ... ok.\n"
+                                           "x.bmp => x.bmp ... ok.\n"
+                                           "none*.scr") +
+                       summary(3));
+  EXPECT_EQ(r.err, testkit::crlf("No such file or directory\n"));
+  std::string x = dir.read("x.bmp");
+  ASSERT_EQ(x.size(), 6206u);
+  EXPECT_EQ(x.substr(62), std::string(6144, '\xFF'));
+}
+
+// Decodes a picture with ImageMagick into "P6 width height 255" and RGB bytes.
+std::string decode_ppm(const testkit::ScratchDir& dir, const std::string& bmp) {
+  auto r = testkit::run(kConvert, {dir.file(bmp), "-depth", "8", "ppm:-"});
+  EXPECT_EQ(r.status, 0) << "ImageMagick (package imagemagick) is needed: " << r.err;
+  return r.out;
+}
+
+struct Rgb { int r, g, b; };
+// The palettes as red, green, blue.
+const Rgb kColours[16] = {{0, 0, 0},       {0, 0, 195},     {195, 0, 0},     {195, 0, 195},
+                          {0, 195, 0},     {0, 195, 195},   {195, 195, 0},   {195, 195, 195},
+                          {0, 0, 0},       {0, 0, 255},     {255, 0, 0},     {255, 0, 255},
+                          {0, 255, 0},     {0, 255, 255},   {255, 255, 0},   {255, 255, 255}};
+const int kGreys[16] = {0, 28, 56, 82, 110, 138, 166, 195, 0, 36, 73, 109, 146, 182, 219, 255};
+
+// What pixel (x, y) of the 320 x 240 or 256 x 192 picture should show.
+Rgb expected_pixel(const std::string& screen, char mode, bool inverse, int border, int x, int y) {
+  if (border >= 0) {
+    x -= 32;
+    y -= 24;
+    if (x < 0 || x >= 256 || y < 0 || y >= 192) {
+      if (mode == 'm') {
+        bool set = border & 1;
+        return set != inverse ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+      }
+      return mode == 'g' ? Rgb{kGreys[border], kGreys[border], kGreys[border]} : kColours[border];
+    }
+  }
+  // Storage order: third, pixel line within the character row, character row.
+  std::size_t line = (y / 64) * 2048 + (y % 8) * 256 + ((y / 8) % 8) * 32;
+  bool ink = (static_cast<unsigned char>(screen[line + x / 8]) >> (7 - x % 8)) & 1;
+  if (mode == 'm') return ink != inverse ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+  unsigned attr = static_cast<unsigned char>(screen[6144 + (y / 8) * 32 + x / 8]);
+  unsigned number = (ink ? attr : attr >> 3) & 7;
+  if (inverse) number = 7 - number;
+  unsigned index = number + ((attr & 0x40) ? 8 : 0);
+  return mode == 'g' ? Rgb{kGreys[index], kGreys[index], kGreys[index]} : kColours[index];
+}
+
+TEST(RastorExe, ImageMagickSeesThePaletteColoursInEveryLayout) {
+  testkit::ScratchDir dir;
+  const std::string screen = mixed_screen();
+  dir.write("s.scr", screen);
+  struct Case { std::vector<std::string> options; char mode; bool inverse; int border; };
+  const Case cases[] = {
+      {{"-c"}, 'c', false, -1},       {{"-c", "-i", "-6"}, 'c', true, 6},
+      {{"-g", "-i"}, 'g', true, -1},  {{"-g", "-2"}, 'g', false, 2},
+      {{"-m"}, 'm', false, -1},       {{"-m", "-i"}, 'm', true, -1},
+      {{"-m", "-5"}, 'm', false, 5},  {{"-m", "-i", "-4"}, 'm', true, 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    std::string trace;
+    for (const auto& o : args) trace += o + " ";
+    SCOPED_TRACE(trace);
+    args.push_back("s.scr");
+    ASSERT_EQ(dir.run(kExe, args).status, 0);
+    int width = c.border >= 0 ? 320 : 256, height = c.border >= 0 ? 240 : 192;
+    std::string ppm = decode_ppm(dir, "s.bmp");
+    std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    ASSERT_EQ(ppm.substr(0, head.size()), head);
+    ASSERT_EQ(ppm.size(), head.size() + std::size_t(width * height * 3));
+    const unsigned char* rgb = reinterpret_cast<const unsigned char*>(ppm.data() + head.size());
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        Rgb want = expected_pixel(screen, c.mode, c.inverse, c.border, x, y);
+        const unsigned char* got = rgb + (y * width + x) * 3;
+        ASSERT_TRUE(got[0] == want.r && got[1] == want.g && got[2] == want.b)
+            << "pixel " << x << "," << y << " got " << int(got[0]) << "," << int(got[1]) << ","
+            << int(got[2]) << " want " << want.r << "," << want.g << "," << want.b;
+      }
+  }
+}
+
+}  // namespace
