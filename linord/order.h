@@ -36,6 +36,7 @@ class Order {
   /// difference in prefixes decides the order without touching the text.
   /// Equal prefixes say nothing; `before` then compares the whole lines.
   std::uint64_t key_prefix(std::string_view line) const;
+  bool descending() const { return direction_ < 0; }
   int compare_keyed(std::uint64_t prefix_a, std::string_view a, std::uint64_t prefix_b,
                     std::string_view b) const {
     if (prefix_a != prefix_b) return prefix_a < prefix_b ? -direction_ : direction_;

@@ -134,25 +134,14 @@ bool LineOutput::finish() {
 
 namespace {
 
-// A line kept in memory: its primary-key prefix, and its record in the
-// arena (one length byte, then the text).
-struct Entry {
-  std::uint64_t prefix;
-  const unsigned char* record;
-  std::string_view text() const {
-    return std::string_view(reinterpret_cast<const char*>(record + 1), record[0]);
-  }
-};
-
-bool same_text(const unsigned char* a, const unsigned char* b) {
-  return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
-}
-
-// Line records of one group in large blocks, kept from group to group so a
-// run allocates only while its first group grows.
+// Line records of one group (a length byte, then the text) in large
+// blocks, kept from group to group so a run allocates only while its first
+// group grows. A record is named by a 32-bit reference, block and offset,
+// which keeps the sort entries small.
 class Arena {
  public:
-  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  static constexpr unsigned kBlockBits = 20;
+  static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
 
   /// Makes room for `n` contiguous bytes; false when memory is refused.
   bool reserve(std::size_t n) {
@@ -161,7 +150,9 @@ class Arena {
     if (next == blocks_.size()) {
       try {
         blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlock));
+        bases_.push_back(blocks_.back().get());
       } catch (const std::bad_alloc&) {
+        if (blocks_.size() > bases_.size()) blocks_.pop_back();
         return false;
       }
     }
@@ -169,12 +160,20 @@ class Arena {
     used_ = 0;
     return true;
   }
-  const unsigned char* put(std::string_view text) {
-    unsigned char* rec = blocks_[current_].get() + used_;
+  std::uint32_t put(std::string_view text) {
+    unsigned char* rec = bases_[current_] + used_;
     rec[0] = static_cast<unsigned char>(text.size());
     std::memcpy(rec + 1, text.data(), text.size());
+    auto ref = static_cast<std::uint32_t>(current_ << kBlockBits | used_);
     used_ += text.size() + 1;
-    return rec;
+    return ref;
+  }
+  const unsigned char* record(std::uint32_t ref) const {
+    return bases_[ref >> kBlockBits] + (ref & (kBlock - 1));
+  }
+  std::string_view text(std::uint32_t ref) const {
+    const unsigned char* rec = record(ref);
+    return std::string_view(reinterpret_cast<const char*>(rec + 1), rec[0]);
   }
   std::size_t bytes_in_use() const { return blocks_.empty() ? 0 : (current_ + 1) * kBlock; }
   void reset() {
@@ -184,9 +183,21 @@ class Arena {
 
  private:
   std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+  std::vector<unsigned char*> bases_;
   std::size_t current_ = 0;
   std::size_t used_ = 0;
 };
+
+// A line kept in memory: the first four bytes of its primary key, which
+// decide most comparisons without touching the text, and its record.
+struct Entry {
+  std::uint32_t prefix;
+  std::uint32_t ref;
+};
+
+bool same_text(const unsigned char* a, const unsigned char* b) {
+  return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
+}
 
 // The memory of one group: its line records and the entries that sort
 // them. A group ends when the next chunk might not fit the budget or an
@@ -244,15 +255,52 @@ class GroupMemory {
 
 struct ByOrder {
   const Order* order;
+  const Arena* arena;
   bool operator()(const Entry& a, const Entry& b) const {
-    return order->compare_keyed(a.prefix, a.text(), b.prefix, b.text()) < 0;
+    return order->compare_keyed(a.prefix, arena->text(a.ref), b.prefix, arena->text(b.ref)) < 0;
   }
 };
+
+// Sorts by the prefixes' leading bytes in place, one byte per level (an
+// American flag sort), then each small bucket by the full order. Buckets
+// of a few thousand entries stay in cache, which roughly halves the time
+// of one big comparison sort. The result is the order of `by_order` alone.
+void sort_entries(Entry* first, Entry* last, const ByOrder& by_order, bool descending,
+                  int shift = 24) {
+  constexpr std::ptrdiff_t kSmall = 2048;
+  if (last - first <= kSmall || shift < 16) {
+    std::sort(first, last, by_order);
+    return;
+  }
+  auto byte_of = [shift](const Entry& e) { return (e.prefix >> shift) & 0xFF; };
+  std::array<std::size_t, 256> count{}, next{}, end{};
+  for (Entry* e = first; e != last; ++e) ++count[byte_of(*e)];
+  std::size_t pos = 0;
+  for (int i = 0; i < 256; ++i) {
+    const int k = descending ? 255 - i : i;
+    next[k] = pos;
+    pos += count[k];
+    end[k] = pos;
+  }
+  for (int k = 0; k < 256; ++k) {
+    while (next[k] < end[k]) {
+      Entry v = first[next[k]];
+      for (unsigned b = byte_of(v); b != static_cast<unsigned>(k); b = byte_of(v))
+        std::swap(v, first[next[b]++]);
+      first[next[k]++] = v;
+    }
+  }
+  for (int k = 0; k < 256; ++k) {
+    Entry* bucket = first + (end[k] - count[k]);
+    if (count[k] > 1) sort_entries(bucket, bucket + count[k], by_order, descending, shift - 8);
+  }
+}
 
 class GroupPasses {
  public:
   GroupPasses(const PassContext& ctx, LineSource& source)
-      : ctx_(ctx), source_(source), memory_(ctx), by_order_{&ctx.order} {}
+      : ctx_(ctx), source_(source), memory_(ctx), by_order_{&ctx.order, &memory_.arena},
+        descending_(ctx.order.descending()) {}
 
   /// Pass 1: reads chunks into the group until it is full or the input
   /// ends. False on a read failure.
@@ -265,12 +313,14 @@ class GroupPasses {
   }
 
  private:
-  void sort_chunk(std::size_t first);
+  /// Sorts a chunk and drops repeated lines; returns the kept text bytes.
+  std::size_t sort_chunk(std::size_t first);
 
   const PassContext& ctx_;
   LineSource& source_;
   GroupMemory memory_;
   ByOrder by_order_;
+  bool descending_;
 };
 
 bool GroupPasses::build_group() {
@@ -278,17 +328,19 @@ bool GroupPasses::build_group() {
   Counters& c = ctx_.counters;
   for (std::size_t runs = 1;; ++runs) {
     const std::size_t first = entries.size();
-    std::size_t offset = 0;
+    std::size_t offset = 0, text_bytes = 0;
     std::string_view piece;
     while (offset <= ctx_.chunk_mark && source_.next(&piece)) {
-      entries.push_back({ctx_.order.key_prefix(piece), memory_.arena.put(piece)});
+      text_bytes += piece.size();
+      entries.push_back({static_cast<std::uint32_t>(ctx_.order.key_prefix(piece) >> 32),
+                         memory_.arena.put(piece)});
       offset += piece.size() + 4;
     }
     if (source_.error() != 0) return false;
     c.taken += entries.size() - first;
-    if (ctx_.delete_same) sort_chunk(first);
+    if (ctx_.delete_same) text_bytes = sort_chunk(first);
     c.kept += entries.size() - first;
-    for (std::size_t i = first; i < entries.size(); ++i) c.bytes_kept += entries[i].record[0] + 2u;
+    c.bytes_kept += text_bytes + 2 * (entries.size() - first);
     if (ctx_.progress.due()) show_pass1();
     if (source_.exhausted() || runs >= kMaxRunsPerGroup || !memory_.room_for_chunk()) return true;
   }
@@ -296,14 +348,18 @@ bool GroupPasses::build_group() {
 
 // Under /D a chunk's copies of a line collapse to one before the chunk
 // joins the group; the kept counts show what each chunk held.
-void GroupPasses::sort_chunk(std::size_t first) {
+std::size_t GroupPasses::sort_chunk(std::size_t first) {
   std::vector<Entry>& entries = memory_.entries;
   auto begin = entries.begin() + static_cast<std::ptrdiff_t>(first);
-  std::sort(begin, entries.end(), by_order_);
-  auto end = std::unique(begin, entries.end(), [](const Entry& a, const Entry& b) {
-    return same_text(a.record, b.record);
+  sort_entries(&*begin, entries.data() + entries.size(), by_order_, descending_);
+  const Arena& arena = memory_.arena;
+  auto end = std::unique(begin, entries.end(), [&arena](const Entry& a, const Entry& b) {
+    return same_text(arena.record(a.ref), arena.record(b.ref));
   });
   entries.erase(end, entries.end());
+  std::size_t text_bytes = 0;
+  for (auto e = begin; e != end; ++e) text_bytes += arena.record(e->ref)[0];
+  return text_bytes;
 }
 
 bool GroupPasses::merge_group(LineOutput& out) {
@@ -311,13 +367,19 @@ bool GroupPasses::merge_group(LineOutput& out) {
   Counters& c = ctx_.counters;
   // Sorting the whole group writes what merging its sorted chunks would:
   // only identical lines compare equal.
-  std::sort(entries.begin(), entries.end(), by_order_);
+  sort_entries(entries.data(), entries.data() + entries.size(), by_order_, descending_);
+  const Arena& arena = memory_.arena;
   const unsigned char* last = nullptr;
+  // The records are visited in sorted order, all over the arena; asking
+  // for them a few lines ahead hides most of the cache misses.
+  constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
-    if (!ctx_.delete_same || !last || !same_text(last, e.record)) {
-      last = e.record;
-      if (!out.write_line(e.text())) return false;
+    if (i + kAhead < entries.size()) __builtin_prefetch(arena.record(entries[i + kAhead].ref));
+    const unsigned char* rec = arena.record(entries[i].ref);
+    if (!ctx_.delete_same || !last || !same_text(last, rec)) {
+      last = rec;
+      if (!out.write_line(std::string_view(reinterpret_cast<const char*>(rec + 1), rec[0])))
+        return false;
       ++c.written;
     }
     ++c.merged;
