@@ -21,21 +21,39 @@ std::string summary(const std::string& in, const std::string& out) {
          "Reverse order: NO   Code page kamenicky: NO \n";
 }
 
-TEST(LinordExe, SortsASmallFileWithExactConsole) {
-  testkit::ScratchDir dir;
-  dir.write("notes.txt", "e\nd\r\nc\nb\na");  // CR LF or LF alike; no final line end
-  auto r = dir.run(kExe, {"notes.txt"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, crlf(kTitle + summary("notes.txt", "notes.txt.srt") +
-                        "Reading source file... \rSource file size:  (5 lines, 10 bytes)\n"
-                        "\rPass 1/2    0.00%  (0 lines, 0 bytes) "
-                        "\rPass 1/2  100.00%  (5 lines, 15 bytes) done.\n"
-                        "\rPass 2/2    0.00%  (0 lines, 0 bytes) "
-                        "\rPass 2/2  100.00%  (5 lines, 15 bytes) done.\n"));
-  EXPECT_EQ(r.err, "    ");  // one space with every progress line
-  EXPECT_EQ(dir.read("notes.txt.srt"), "a\r\nb\r\nc\r\nd\r\ne\r\n");
-  EXPECT_FALSE(dir.exists("LINORD.TMP"));
-  EXPECT_FALSE(dir.exists("LINORD.SEK"));
+// Single-group runs: every console byte, including the progress lines
+// that do not depend on timing, and the destination.
+TEST(LinordExe, SingleGroupRunsWithExactConsole) {
+  struct Case {
+    std::string in, console, sorted;
+  };
+  const Case cases[] = {
+      {"e\nd\r\nc\nb\na",  // CR LF or LF alike; no final line end
+       "Reading source file... \rSource file size:  (5 lines, 10 bytes)\n"
+       "\rPass 1/2    0.00%  (0 lines, 0 bytes) "
+       "\rPass 1/2  100.00%  (5 lines, 15 bytes) done.\n"
+       "\rPass 2/2    0.00%  (0 lines, 0 bytes) "
+       "\rPass 2/2  100.00%  (5 lines, 15 bytes) done.\n",
+       "a\r\nb\r\nc\r\nd\r\ne\r\n"},
+      {"\x1a" "dcba\n",  // no line before the end-of-text byte, yet longer than 3 bytes
+       "Reading source file... \rSource file size:  (0 lines, 0 bytes)\n"
+       "\rPass 1/2  100.00%  (0 lines, 0 bytes) "
+       "\rPass 1/2  100.00%  (0 lines, 0 bytes) done.\n"
+       "\rPass 2/2  100.00%  (0 lines, 0 bytes) "
+       "\rPass 2/2  100.00%  (0 lines, 0 bytes) done.\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    testkit::ScratchDir dir;
+    dir.write("notes.txt", c.in);
+    auto r = dir.run(kExe, {"notes.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, crlf(kTitle + summary("notes.txt", "notes.txt.srt") + c.console));
+    EXPECT_EQ(r.err, "    ");  // one space with every progress line
+    EXPECT_EQ(dir.read("notes.txt.srt"), c.sorted);
+    EXPECT_FALSE(dir.exists("LINORD.TMP"));
+    EXPECT_FALSE(dir.exists("LINORD.SEK"));
+  }
 }
 
 TEST(LinordExe, SwitchesReachSummaryAndOrder) {
@@ -117,20 +135,6 @@ TEST(LinordExe, SizeLineAndTooShortSources) {
     EXPECT_EQ(dir.read("LINORD.TMP"), "");
     EXPECT_EQ(dir.read("LINORD.SEK"), "");
   }
-}
-
-TEST(LinordExe, NoLinesBeforeEndOfTextByte) {
-  testkit::ScratchDir dir;
-  dir.write("s.txt", "\x1a" "dcba\n");
-  auto r = dir.run(kExe, {"s.txt"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, crlf(kTitle + summary("s.txt", "s.txt.srt") +
-                        "Reading source file... \rSource file size:  (0 lines, 0 bytes)\n"
-                        "\rPass 1/2  100.00%  (0 lines, 0 bytes) "
-                        "\rPass 1/2  100.00%  (0 lines, 0 bytes) done.\n"
-                        "\rPass 2/2  100.00%  (0 lines, 0 bytes) "
-                        "\rPass 2/2  100.00%  (0 lines, 0 bytes) done.\n"));
-  EXPECT_EQ(dir.read("s.txt.srt"), "");
 }
 
 TEST(LinordExe, LongLinesAreSplitWithOneWarning) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "linord/workfiles.h"
+#include "linord/test_console.h"
 #include "testkit/testkit.h"
 
 namespace linord {
@@ -82,16 +83,6 @@ TEST(SegmentEnds, RecoverOffsetsPast32Bits) {
             (std::vector<std::uint64_t>{10, 0x7FFFFFFF, 0x80000010, 0x100000005, 0x100000005,
                                         0x1FFFFFFF0, 0x200000003}));
 }
-
-class Recorder : public ConsoleSink {
- public:
-  void text(std::string_view s) override { out += s; }
-  void progress_mark() override { err += ' '; }
-  void system_error(std::string_view name, int error) override {
-    err += std::string(name) + ": " + std::to_string(error) + "\n";
-  }
-  std::string out, err;
-};
 
 struct Outcome {
   int status;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "linord/test_console.h"
 #include "testkit/testkit.h"
 
 using namespace std::string_literals;
@@ -83,16 +84,6 @@ TEST(Progress, PercentInHundredths) {
   for (const Case& c : cases)
     EXPECT_EQ(progress_percent(c.done, c.total), c.want) << c.done << "/" << c.total;
 }
-
-class Recorder : public ConsoleSink {
- public:
-  void text(std::string_view s) override { out += s; }
-  void progress_mark() override { err += ' '; }
-  void system_error(std::string_view name, int error) override {
-    err += std::string(name) + ": " + std::to_string(error) + "\n";
-  }
-  std::string out, err;
-};
 
 TEST(Progress, FormatsTheLineAndMarksStandardError) {
   Recorder console;
