@@ -213,9 +213,113 @@ constexpr std::size_t kMaxSegmentBuffer = std::size_t{1} << 20;
 
 }  // namespace
 
+namespace {
+
+// Pass 3 over open segments: each segment's head line sits in memory, and
+// a heap hands out the smallest one.
+class SegmentMerge {
+ public:
+  SegmentMerge(const PassContext& ctx, LineOutput& dest)
+      : ctx_(ctx), dest_(dest), heap_(ctx.order, segments_, prefixes_) {}
+
+  /// Gives every segment a buffer; false (message printed) when even the
+  /// smallest buffers cannot be had.
+  bool allocate(int fd, const std::vector<std::uint64_t>& ends);
+  /// Merges every segment into the destination, with the progress lines.
+  bool merge(std::uint64_t lines_in_tmp);
+
+ private:
+  // Moves segment `s` to its next line; false on a read failure.
+  bool advance(std::uint32_t s, bool* has_line) {
+    *has_line = segments_[s].advance();
+    if (*has_line) {
+      prefixes_[s] = ctx_.order.key_prefix(segments_[s].head());
+    } else if (segments_[s].error() != 0) {
+      ctx_.console.system_error(kTmpName, segments_[s].error());
+      return false;
+    }
+    return true;
+  }
+  bool write(std::string_view line);
+
+  const PassContext& ctx_;
+  LineOutput& dest_;
+  std::vector<char> buffer_;
+  std::vector<SegmentReader> segments_;
+  std::vector<std::uint64_t> prefixes_;
+  SegmentHeap heap_;
+  std::string last_;
+  bool wrote_any_ = false;
+  std::uint64_t written_ = 0;
+};
+
+bool SegmentMerge::allocate(int fd, const std::vector<std::uint64_t>& ends) {
+  // Together the buffers keep within the memory budget unless the
+  // segments are very many.
+  const std::size_t count = std::max<std::size_t>(ends.size(), 1);
+  std::size_t slice = static_cast<std::size_t>(std::clamp<std::uint64_t>(
+      ctx_.memory_budget / count, kMinSegmentBuffer, kMaxSegmentBuffer));
+  for (;;) {
+    try {
+      buffer_.resize(slice * ends.size());
+      segments_.reserve(ends.size());
+      prefixes_.resize(ends.size());
+      break;
+    } catch (const std::bad_alloc&) {
+      if (slice == kMinSegmentBuffer) {
+        ctx_.console.text(kMallocProblem);
+        return false;
+      }
+      slice = std::max(slice / 2, kMinSegmentBuffer);
+    }
+  }
+  std::uint64_t start = 0;
+  for (std::size_t s = 0; s < ends.size(); ++s) {
+    const std::uint64_t end = std::max(start, ends[s]);
+    segments_.emplace_back(fd, start, end, buffer_.data() + s * slice, slice);
+    start = end;
+  }
+  return true;
+}
+
+bool SegmentMerge::write(std::string_view line) {
+  if (ctx_.delete_same && wrote_any_ && line == last_) return true;
+  if (ctx_.delete_same) last_.assign(line);
+  wrote_any_ = true;
+  ++written_;
+  if (dest_.write_line(line)) return true;
+  ctx_.console.printf(kCantWrite, dest_.name().c_str());
+  return false;
+}
+
+bool SegmentMerge::merge(std::uint64_t lines_in_tmp) {
+  ctx_.progress.show(3, 0, 1, 0, 0);
+  bool has_line = false;
+  for (std::uint32_t s = 0; s < segments_.size(); ++s) {
+    if (!advance(s, &has_line)) return false;
+    if (has_line) heap_.push(s);
+  }
+  std::uint64_t taken = 0;
+  while (!heap_.empty()) {
+    const std::uint32_t s = heap_.top();
+    if (!write(segments_[s].head())) return false;
+    ++taken;
+    if (!advance(s, &has_line)) return false;
+    if (has_line) heap_.sift_down();
+    else heap_.pop();
+    if ((taken & 0xFFF) == 0 && ctx_.progress.due())
+      ctx_.progress.show(3, taken, lines_in_tmp, written_, dest_.position());
+  }
+  ctx_.progress.show(3, taken, lines_in_tmp, written_, dest_.position());
+  ctx_.console.text(kDone);
+  return true;
+}
+
+}  // namespace
+
 bool merge_segments(const PassContext& ctx, WorkFiles& work, LineOutput& dest) {
-  Counters& c = ctx.counters;
-  const std::uint64_t lines_in_tmp = c.written;
+  // The lines pass 2 wrote are the lines in the work file: the 100 % mark.
+  const std::uint64_t lines_in_tmp = ctx.counters.written;
   std::vector<std::uint64_t> ends;
   if (!read_segment_ends(ctx, work, &ends)) return false;
   int err = 0;
@@ -224,78 +328,8 @@ bool merge_segments(const PassContext& ctx, WorkFiles& work, LineOutput& dest) {
     ctx.console.system_error(kTmpName, err);
     return false;
   }
-  // Every segment gets a buffer of its own; together they keep within the
-  // memory budget unless the segments are very many.
-  const std::size_t count = std::max<std::size_t>(ends.size(), 1);
-  std::size_t slice = static_cast<std::size_t>(std::clamp<std::uint64_t>(
-      ctx.memory_budget / count, kMinSegmentBuffer, kMaxSegmentBuffer));
-  std::vector<char> buffer;
-  std::vector<SegmentReader> segments;
-  std::vector<std::uint64_t> prefixes;
-  for (;;) {
-    try {
-      buffer.resize(slice * ends.size());
-      segments.reserve(ends.size());
-      prefixes.resize(ends.size());
-      break;
-    } catch (const std::bad_alloc&) {
-      if (slice == kMinSegmentBuffer) {
-        ctx.console.text(kMallocProblem);
-        return false;
-      }
-      slice = std::max(slice / 2, kMinSegmentBuffer);
-    }
-  }
-  std::uint64_t taken = 0, written = 0;
-  ctx.progress.show(3, 0, 1, 0, 0);
-  SegmentHeap heap(ctx.order, segments, prefixes);
-  std::uint64_t start = 0;
-  for (std::size_t s = 0; s < ends.size(); ++s) {
-    segments.emplace_back(tmp.fd(), start, std::max(start, ends[s]), buffer.data() + s * slice, slice);
-    start = std::max(start, ends[s]);
-  }
-  auto read_failed = [&](const SegmentReader& seg) {
-    if (seg.error() == 0) return false;
-    ctx.console.system_error(kTmpName, seg.error());
-    return true;
-  };
-  for (std::uint32_t s = 0; s < segments.size(); ++s) {
-    if (segments[s].advance()) {
-      prefixes[s] = ctx.order.key_prefix(segments[s].head());
-      heap.push(s);
-    } else if (read_failed(segments[s])) {
-      return false;
-    }
-  }
-  std::string last;
-  bool wrote_any = false;
-  while (!heap.empty()) {
-    const std::uint32_t s = heap.top();
-    SegmentReader& seg = segments[s];
-    std::string_view line = seg.head();
-    if (!ctx.delete_same || !wrote_any || line != last) {
-      if (ctx.delete_same) last.assign(line);
-      wrote_any = true;
-      if (!dest.write_line(line)) {
-        ctx.console.printf(kCantWrite, dest.name().c_str());
-        return false;
-      }
-      ++written;
-    }
-    ++taken;
-    if (seg.advance()) {
-      prefixes[s] = ctx.order.key_prefix(seg.head());
-      heap.sift_down();
-    } else {
-      if (read_failed(seg)) return false;
-      heap.pop();
-    }
-    if ((taken & 0xFFF) == 0 && ctx.progress.due())
-      ctx.progress.show(3, taken, lines_in_tmp, written, dest.position());
-  }
-  ctx.progress.show(3, taken, lines_in_tmp, written, dest.position());
-  ctx.console.text(kDone);
-  return true;
+  SegmentMerge merge(ctx, dest);
+  return merge.allocate(tmp.fd(), ends) && merge.merge(lines_in_tmp);
 }
 
 }  // namespace linord
