@@ -103,7 +103,7 @@ TEST(LinordExe, CommandLineRefusals) {
   }
 }
 
-TEST(LinordExe, MissingSourceCreatesNothing) {
+TEST(LinordExe, OpenFailuresCreateNothingAfterThem) {
   testkit::ScratchDir dir;
   auto r = dir.run(kExe, {"nosuch.txt"});
   EXPECT_EQ(r.status, 1);
@@ -111,6 +111,13 @@ TEST(LinordExe, MissingSourceCreatesNothing) {
   EXPECT_EQ(r.err, "nosuch.txt: No such file or directory\r\n");
   EXPECT_FALSE(dir.exists("nosuch.txt.srt"));
   EXPECT_FALSE(dir.exists("LINORD.TMP"));
+
+  dir.write("in.txt", "b\na\n");
+  r = dir.run(kExe, {"in.txt", "no/out.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "no/out.txt: No such file or directory\r\n");
+  EXPECT_FALSE(dir.exists("LINORD.TMP"));
+  EXPECT_FALSE(dir.exists("LINORD.SEK"));
 }
 
 // The size line counts pieces; a source of up to 3 bytes is not sorted and

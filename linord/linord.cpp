@@ -167,20 +167,31 @@ bool Run::open_files() {
     console_.system_error(s_.source, err);
     return false;
   }
+  // The work files are claimed before the destination is touched, so a run
+  // that finds them busy leaves alone the output of the run that has them
+  // (often the same destination, when a command is started twice).
+  int work_err = 0;
+  WorkFiles::OpenResult work = work_.lock(&work_err);
+  if (work == WorkFiles::OpenResult::kBusy) {
+    console_.text(kWorkFilesBusy);
+    return false;
+  }
   // When the destination is the source it keeps its bytes until the first
   // sorted line goes out; by then the whole source has been read.
   same_file_ = cli::same_file(s_.source, s_.destination);
   dest_ = same_file_ ? cli::File::open_write_keep(s_.destination, &err)
                      : cli::File::open_write(s_.destination, &err);
   if (!dest_.is_open()) {
+    work_.abandon();
     console_.system_error(s_.destination, err);
     return false;
   }
-  switch (work_.open(&err)) {
+  if (work == WorkFiles::OpenResult::kOk) work = work_.create(&work_err);
+  switch (work) {
     case WorkFiles::OpenResult::kOk: return true;
-    case WorkFiles::OpenResult::kTmpFailed: console_.system_error(kTmpName, err); return false;
-    case WorkFiles::OpenResult::kBusy: console_.text(kWorkFilesBusy); return false;
-    case WorkFiles::OpenResult::kSekFailed: console_.system_error(kSekName, err); return false;
+    case WorkFiles::OpenResult::kTmpFailed: console_.system_error(kTmpName, work_err); return false;
+    case WorkFiles::OpenResult::kSekFailed: console_.system_error(kSekName, work_err); return false;
+    case WorkFiles::OpenResult::kBusy: break;
   }
   return false;
 }

@@ -227,6 +227,7 @@ TEST(Run, SecondRunLeavesTheWorkFilesOfARunInProgress) {
   Outcome r = sort_in(dir, {"in.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kWorkFilesBusy);
+  EXPECT_FALSE(dir.exists("in.txt.srt")) << "a busy run touches no file";
   EXPECT_EQ(dir.read("LINORD.TMP"), "segment");
   EXPECT_EQ(dir.read("LINORD.SEK"), std::string("\7\0\0\0", 4));
 

@@ -15,12 +15,13 @@ std::string WorkFiles::path(std::string_view name) const {
   return dir_ + "/" + std::string(name);
 }
 
-WorkFiles::OpenResult WorkFiles::open(int* err) {
+WorkFiles::OpenResult WorkFiles::lock(int* err) {
   const std::string tmp_path = path(kTmpName);
   // The file is emptied only once the lock is ours: truncating first would
   // wipe the segments of a run in progress. A run that ends deletes the
   // file it locked, so after locking the name must still lead to it.
   for (int attempt = 0;; ++attempt) {
+    created_ = ::access(tmp_path.c_str(), F_OK) != 0;
     cli::File tmp = cli::File::open_write_keep(tmp_path, err);
     if (!tmp.is_open()) return OpenResult::kTmpFailed;
     if (::flock(tmp.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return OpenResult::kBusy;
@@ -28,16 +29,25 @@ WorkFiles::OpenResult WorkFiles::open(int* err) {
     bool current = ::fstat(tmp.fd(), &by_fd) == 0 && ::stat(tmp_path.c_str(), &by_name) == 0 &&
                    by_fd.st_dev == by_name.st_dev && by_fd.st_ino == by_name.st_ino;
     if (!current && attempt < 8) continue;
-    if (::ftruncate(tmp.fd(), 0) != 0) {
-      *err = errno;
-      return OpenResult::kTmpFailed;
-    }
     lock_ = cli::File(::dup(tmp.fd()));
     tmp_ = std::move(tmp);
-    break;
+    return OpenResult::kOk;
+  }
+}
+
+WorkFiles::OpenResult WorkFiles::create(int* err) {
+  if (::ftruncate(tmp_.fd(), 0) != 0) {
+    *err = errno;
+    return OpenResult::kTmpFailed;
   }
   sek_ = cli::File::open_write(path(kSekName), err);
   return sek_.is_open() ? OpenResult::kOk : OpenResult::kSekFailed;
+}
+
+void WorkFiles::abandon() {
+  if (created_ && tmp_.is_open()) ::unlink(path(kTmpName).c_str());
+  tmp_.close();
+  lock_.close();
 }
 
 bool WorkFiles::append_segment_end(std::uint64_t end) {

@@ -31,9 +31,21 @@ class WorkFiles {
   /// `dir` is where the work files live; empty means the current folder.
   explicit WorkFiles(std::string dir) : dir_(std::move(dir)) {}
 
-  /// Creates both files empty, "LINORD.TMP" first, after taking the lock.
-  /// On kTmpFailed or kSekFailed `*err` holds the errno.
-  OpenResult open(int* err);
+  /// Takes the lock on "LINORD.TMP" (creating it, but leaving its bytes
+  /// alone), then empties it and creates "LINORD.SEK". On kTmpFailed or
+  /// kSekFailed `*err` holds the errno.
+  OpenResult open(int* err) {
+    OpenResult r = lock(err);
+    return r == OpenResult::kOk ? create(err) : r;
+  }
+  /// The first half of open(): only the lock, so that a run can learn that
+  /// the files are busy before it touches any file of its own.
+  OpenResult lock(int* err);
+  /// The second half: empties "LINORD.TMP" and creates "LINORD.SEK".
+  OpenResult create(int* err);
+  /// Undoes lock() when the run ends before create(): a "LINORD.TMP" that
+  /// lock() itself brought into being is deleted again.
+  void abandon();
   int tmp_fd() const { return tmp_.fd(); }
   /// Notes where the segment just written ends. False when it cannot.
   bool append_segment_end(std::uint64_t end);
@@ -48,6 +60,7 @@ class WorkFiles {
   std::string dir_;
   cli::File tmp_, sek_;
   cli::File lock_;  // keeps the lock after the write handle is closed
+  bool created_ = false;  // "LINORD.TMP" did not exist before lock()
 };
 
 /// Segment ends as stored (the low 32 bits of each offset) back to full
