@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -205,6 +207,55 @@ TEST(Run, MergesMoreThan16350Segments) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("out.txt"), testkit::crlf(numbered_lines(16400, 5, false)));
   EXPECT_EQ(r.out.find("Error"), std::string::npos);
+}
+
+std::vector<std::string> split_crlf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find("\r\n", pos);
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return lines;
+}
+
+// Groups large enough for the bucket sort, in one group and in two, under
+// each switch: the output is the input's lines (once each under /D), and
+// every neighbouring pair is in order.
+TEST(Run, LargeGroupsComeOutInOrderUnderEverySwitch) {
+  const std::string alphabet = std::string("abAB_ 9") + "\x80\x84\x87\x8E\xA0\xFF";
+  std::mt19937 rnd(11);
+  std::vector<std::string> lines;
+  std::string in;
+  for (int n = 0; n < 12000; ++n) {
+    std::string line(rnd() % 9, ' ');
+    for (char& ch : line) ch = alphabet[rnd() % alphabet.size()];
+    lines.push_back(line);
+    in += line + "\n";
+  }
+  const std::vector<std::vector<std::string>> switches = {
+      {}, {"/R"}, {"/I"}, {"/K"}, {"/K", "/I", "/R"}, {"/+2"}, {"/D"}, {"/D", "/R", "/K"}};
+  for (const auto& sw : switches)
+    for (std::uint64_t budget : {kAutoBudget, std::uint64_t{1}}) {
+      testkit::ScratchDir dir;
+      dir.write("in.txt", in);
+      std::vector<std::string> args = {"in.txt", "out.txt"};
+      args.insert(args.end(), sw.begin(), sw.end());
+      Outcome r = sort_in(dir, args, budget);
+      ASSERT_EQ(r.status, 0);
+      EXPECT_EQ(r.out.find("Pass 3/3") != std::string::npos, budget == 1);
+      const Settings s = parse_args(args).settings;
+      const Order order(s.column, s.ignore_case, s.kamenicky, s.direction);
+      std::vector<std::string> got = split_crlf(dir.read("out.txt"));
+      for (std::size_t i = 1; i < got.size(); ++i)
+        ASSERT_LE(order.compare_lines(got[i - 1], got[i]), s.delete_same ? -1 : 0)
+            << testing::PrintToString(sw) << " at line " << i;
+      std::vector<std::string> want = lines;
+      std::sort(want.begin(), want.end());
+      if (s.delete_same) want.erase(std::unique(want.begin(), want.end()), want.end());
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, want) << testing::PrintToString(sw);
+    }
 }
 
 TEST(Run, SameFileKeepsEveryLineThroughWorkFiles) {
