@@ -1,0 +1,292 @@
+#include "linord/linord.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "linord/workfiles.h"
+#include "linord/test_console.h"
+#include "testkit/testkit.h"
+
+namespace linord {
+namespace {
+
+TEST(ParseArgs, SwitchesFilesAndDefaults) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string source, destination;
+    int column;
+    bool ignore_case, kamenicky, delete_same;
+    int direction;
+  };
+  const Case cases[] = {
+      {{"notes.txt"}, "notes.txt", "notes.txt.srt", 0, false, false, false, 1},
+      {{"data.txt"}, "data.txt", "data.txt.srt", 0, false, false, false, 1},
+      {{"/r", "a.txt", "/I", "b.txt"}, "a.txt", "b.txt", 0, true, false, false, -1},
+      {{"/R", "/r", "x"}, "x", "x.srt", 0, false, false, false, -1},
+      {{"/dxyz", "/k", "x"}, "x", "x.srt", 0, false, true, true, 1},
+      {{"/+", "x"}, "x", "x.srt", 0, false, false, false, 1},
+      {{"/+x", "x"}, "x", "x.srt", 0, false, false, false, 1},
+      {{"/+0", "x"}, "x", "x.srt", 0, false, false, false, 1},
+      {{"/+12abc", "x"}, "x", "x.srt", 12, false, false, false, 1},
+      {{"/+3", "x", "/+7"}, "x", "x.srt", 7, false, false, false, 1},
+      {{"/+ +5", "x"}, "x", "x.srt", 5, false, false, false, 1},
+      {{"/+-3", "x"}, "x", "x.srt", 0, false, false, false, 1},
+      {{"/+99999999999", "x"}, "x", "x.srt", 2147483647, false, false, false, 1},
+      {{"/Q", "/", "x"}, "x", "x.srt", 0, false, false, false, 1},
+      {{"/home/u/names.txt"}, "/home/u/names.txt", "/home/u/names.txt.srt", 0, false, false, false, 1},
+      {{"/./x", "/tmp/y"}, "/./x", "/tmp/y", 0, false, false, false, 1},
+      {{"*.txt"}, "*.txt", "*.txt.srt", 0, false, false, false, 1},
+  };
+  for (const Case& c : cases) {
+    ParseResult r = parse_args(c.args);
+    ASSERT_EQ(r.kind, ParseResult::Kind::kOk) << testing::PrintToString(c.args);
+    const Settings& s = r.settings;
+    EXPECT_EQ(s.source, c.source) << testing::PrintToString(c.args);
+    EXPECT_EQ(s.destination, c.destination) << testing::PrintToString(c.args);
+    EXPECT_EQ(s.column, c.column) << testing::PrintToString(c.args);
+    EXPECT_EQ(s.ignore_case, c.ignore_case) << testing::PrintToString(c.args);
+    EXPECT_EQ(s.kamenicky, c.kamenicky) << testing::PrintToString(c.args);
+    EXPECT_EQ(s.delete_same, c.delete_same) << testing::PrintToString(c.args);
+    EXPECT_EQ(s.direction, c.direction) << testing::PrintToString(c.args);
+  }
+}
+
+TEST(ParseArgs, Refusals) {
+  using Kind = ParseResult::Kind;
+  EXPECT_EQ(parse_args({}).kind, Kind::kUsage);
+  EXPECT_EQ(parse_args({"/D"}).kind, Kind::kNoFileName);
+  EXPECT_EQ(parse_args({"/D", "/"}).kind, Kind::kNoFileName);
+  ParseResult r = parse_args({"a", "/x", "b", "c", "d"});
+  EXPECT_EQ(r.kind, Kind::kTooManyFiles);
+  EXPECT_EQ(r.extra_file, "c");
+}
+
+TEST(Summary, NamesFilesAndSwitches) {
+  Settings s;
+  s.source = "a.txt";
+  s.destination = "b.txt";
+  s.column = 3;
+  s.ignore_case = true;
+  s.direction = -1;
+  EXPECT_EQ(format_summary(s),
+            " Input: a.txt  Output: b.txt  Sort column: 3\n"
+            "  Ignore case: YES    Delete same lines: NO \n"
+            "Reverse order: YES  Code page kamenicky: NO \n");
+}
+
+TEST(SegmentEnds, RecoverOffsetsPast32Bits) {
+  EXPECT_EQ(unwrap_segment_ends({10, 0x7FFFFFFF, 0x80000010, 5, 5, 0xFFFFFFF0, 3}),
+            (std::vector<std::uint64_t>{10, 0x7FFFFFFF, 0x80000010, 0x100000005, 0x100000005,
+                                        0x1FFFFFFF0, 0x200000003}));
+}
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+// Runs a sort in `dir` with a clock that never advances, so the console
+// shows exactly the progress lines that do not depend on timing.
+// A budget of 1 byte makes every group a single chunk.
+Outcome sort_in(const testkit::ScratchDir& dir, std::vector<std::string> args,
+                std::uint64_t budget = kAutoBudget, std::size_t chunk_mark = kChunkMark) {
+  ParseResult parsed = parse_args(args);
+  Settings s = parsed.settings;
+  if (s.source[0] != '/') s.source = dir.file(s.source);
+  if (s.destination[0] != '/') s.destination = dir.file(s.destination);
+  Recorder console;
+  RunEnv env;
+  env.console = &console;
+  env.clock = [] { return std::uint64_t{0}; };
+  env.memory_budget = budget;
+  env.chunk_mark = chunk_mark;
+  env.work_dir = dir.path();
+  int status = run(s, env);
+  return {status, console.out, console.err};
+}
+
+std::string numbered_lines(int count, int width, bool descending) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    char line[300];
+    std::snprintf(line, sizeof line, "%0*d\n", width, descending ? count - 1 - i : i);
+    text += line;
+  }
+  return text;
+}
+
+TEST(Run, SeveralGroupsGoThroughTheWorkFiles) {
+  testkit::ScratchDir dir;
+  // 96-byte lines fill a chunk with 646 of them; one chunk per group
+  // gives three groups.
+  dir.write("in.txt", numbered_lines(1500, 96, true));
+  Outcome r = sort_in(dir, {"in.txt", "out.txt"}, 1);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("out.txt"), testkit::crlf(numbered_lines(1500, 96, false)));
+  EXPECT_FALSE(dir.exists("LINORD.TMP"));
+  EXPECT_FALSE(dir.exists("LINORD.SEK"));
+  EXPECT_NE(r.out.find("\rPass 1/2   43.06%  (646 lines, 63308 bytes) \rPass 2/3    0.00%"),
+            std::string::npos)
+      << r.out;
+  const std::string tail =
+      "\rPass 2/3  100.00%  (1500 lines, 147000 bytes) done.\n"
+      "\rPass 3/3    0.00%  (0 lines, 0 bytes) "
+      "\rPass 3/3  100.00%  (1500 lines, 147000 bytes) done.\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
+TEST(Run, DeleteSameLinesAcrossGroups) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"in.txt", "out.txt", "/D"}, "a\nb\ndup\n"},
+      {{"in.txt", "out.txt"}, "a\nb\ndup\ndup\ndup\n"},
+      {{"in.txt", "out.txt", "/D", "/R"}, "dup\nb\na\n"},
+  };
+  for (const Case& c : cases) {
+    testkit::ScratchDir dir;
+    dir.write("in.txt", "dup\nb\ndup\na\ndup\n");
+    Outcome r = sort_in(dir, c.args, 1, 0);  // one line per chunk, one chunk per group
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("out.txt"), testkit::crlf(c.want)) << testing::PrintToString(c.args);
+    EXPECT_NE(r.out.find("Pass 3/3"), std::string::npos);
+  }
+}
+
+// A destination that cannot take the lines fails in the third pass and
+// leaves the work files as written: the segments, and their ends.
+TEST(Run, FailedWriteInThirdPassLeavesWorkFiles) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  testkit::ScratchDir dir;
+  dir.write("in.txt", "c\nb\nline with CR\r\r\n");
+  Outcome r = sort_in(dir, {"in.txt", "/dev/full"}, 1, 0);
+  EXPECT_EQ(r.status, 1);
+  const std::string tail = "\nCan't write to /dev/full\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_EQ(dir.read("LINORD.TMP"), "c\r\nb\r\nline with CR\r\r\n");
+  // The last line ends with a line end, so a fourth group finds nothing
+  // and notes an empty segment.
+  EXPECT_EQ(dir.read("LINORD.SEK"), std::string("\3\0\0\0\6\0\0\0\x15\0\0\0\x15\0\0\0", 16));
+}
+
+TEST(Run, ChunkEndingAtTheMarkAndEmptyLastGroup) {
+  // 257 lines of 248 bytes: the 257th record crosses the 64512 mark, so the
+  // chunk stops before a read meets the end and the next chunk is empty.
+  std::string in, want;
+  for (int i = 0; i < 257; ++i) {
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "%03d\n", 256 - i);
+    in += std::string(245, 'x') + tail;
+    std::snprintf(tail, sizeof tail, "%03d\n", i);
+    want += std::string(245, 'x') + tail;
+  }
+  for (std::uint64_t budget : {kAutoBudget, std::uint64_t{1}}) {
+    testkit::ScratchDir dir;
+    dir.write("in.txt", in);
+    Outcome r = sort_in(dir, {"in.txt"}, budget);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("in.txt.srt"), testkit::crlf(want)) << budget;
+    EXPECT_EQ(r.out.find("Pass 3/3") != std::string::npos, budget == 1) << r.out;
+  }
+}
+
+TEST(Run, MergesMoreThan16350Segments) {
+  testkit::ScratchDir dir;
+  dir.write("in.txt", numbered_lines(16400, 5, true));
+  Outcome r = sort_in(dir, {"in.txt", "out.txt"}, 1, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("out.txt"), testkit::crlf(numbered_lines(16400, 5, false)));
+  EXPECT_EQ(r.out.find("Error"), std::string::npos);
+}
+
+std::vector<std::string> split_crlf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find("\r\n", pos);
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return lines;
+}
+
+// Groups large enough for the bucket sort, in one group and in two, under
+// each switch: the output is the input's lines (once each under /D), and
+// every neighbouring pair is in order.
+TEST(Run, LargeGroupsComeOutInOrderUnderEverySwitch) {
+  const std::string alphabet = std::string("abAB_ 9") + "\x80\x84\x87\x8E\xA0\xFF";
+  std::mt19937 rnd(11);
+  std::vector<std::string> lines;
+  std::string in;
+  for (int n = 0; n < 12000; ++n) {
+    std::string line(rnd() % 9, ' ');
+    for (char& ch : line) ch = alphabet[rnd() % alphabet.size()];
+    lines.push_back(line);
+    in += line + "\n";
+  }
+  const std::vector<std::vector<std::string>> switches = {
+      {}, {"/R"}, {"/I"}, {"/K"}, {"/K", "/I", "/R"}, {"/+2"}, {"/D"}, {"/D", "/R", "/K"}};
+  for (const auto& sw : switches)
+    for (std::uint64_t budget : {kAutoBudget, std::uint64_t{1}}) {
+      testkit::ScratchDir dir;
+      dir.write("in.txt", in);
+      std::vector<std::string> args = {"in.txt", "out.txt"};
+      args.insert(args.end(), sw.begin(), sw.end());
+      Outcome r = sort_in(dir, args, budget);
+      ASSERT_EQ(r.status, 0);
+      EXPECT_EQ(r.out.find("Pass 3/3") != std::string::npos, budget == 1);
+      const Settings s = parse_args(args).settings;
+      const Order order(s.column, s.ignore_case, s.kamenicky, s.direction);
+      std::vector<std::string> got = split_crlf(dir.read("out.txt"));
+      for (std::size_t i = 1; i < got.size(); ++i)
+        ASSERT_LE(order.compare_lines(got[i - 1], got[i]), s.delete_same ? -1 : 0)
+            << testing::PrintToString(sw) << " at line " << i;
+      std::vector<std::string> want = lines;
+      std::sort(want.begin(), want.end());
+      if (s.delete_same) want.erase(std::unique(want.begin(), want.end()), want.end());
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, want) << testing::PrintToString(sw);
+    }
+}
+
+TEST(Run, SameFileKeepsEveryLineThroughWorkFiles) {
+  testkit::ScratchDir dir;
+  dir.write("f.txt", "c\nb\na\n");
+  Outcome r = sort_in(dir, {"f.txt", "f.txt"}, 1, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("f.txt"), "a\r\nb\r\nc\r\n");
+}
+
+TEST(Run, SecondRunLeavesTheWorkFilesOfARunInProgress) {
+  testkit::ScratchDir dir;
+  dir.write("in.txt", "b\na\n");
+  WorkFiles first(dir.path());
+  int err = 0;
+  ASSERT_EQ(first.open(&err), WorkFiles::OpenResult::kOk);
+  ASSERT_TRUE(first.append_segment_end(7));
+  testkit::write_file(dir.file("LINORD.TMP"), "segment");
+
+  Outcome r = sort_in(dir, {"in.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kWorkFilesBusy);
+  EXPECT_FALSE(dir.exists("in.txt.srt")) << "a busy run touches no file";
+  EXPECT_EQ(dir.read("LINORD.TMP"), "segment");
+  EXPECT_EQ(dir.read("LINORD.SEK"), std::string("\7\0\0\0", 4));
+
+  first.remove();  // the first run ends; now the files are free
+  r = sort_in(dir, {"in.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("in.txt.srt"), "a\r\nb\r\n");
+}
+
+}  // namespace
+}  // namespace linord

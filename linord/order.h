@@ -1,0 +1,59 @@
+// The order in which LINORD writes lines: compare_lines and the two
+// collation tables of the kamenicky order (fold and weight). Every sort and
+// merge of the tool decides with this order alone. It is a total order:
+// only two identical lines compare equal, so any correct sort of the same
+// lines writes the same bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace linord {
+
+using ByteTable = std::array<std::uint8_t, 256>;
+
+/// One base letter for each kamenicky byte 0x80..0xAB, in byte order.
+inline constexpr std::string_view kKamenickyBaseLetters =
+    "CuedeDTceELIllEAEzZooOuUyOUSLYRtaiounNUOsrrR";
+
+/// Primary collation value of every byte for the kamenicky order.
+ByteTable build_fold_table(bool ignore_case);
+/// Secondary collation value (a permutation of 0..255); the same with or
+/// without ignore case.
+const ByteTable& weight_table();
+
+class Order {
+ public:
+  /// `column` below 0 is taken as 0; `direction` is +1 or -1.
+  Order(int column, bool ignore_case, bool kamenicky, int direction);
+
+  /// Negative when `a` goes before `b`, positive when after, zero only for
+  /// identical lines. Lines hold no zero byte and at most 250 bytes.
+  int compare_lines(std::string_view a, std::string_view b) const;
+
+  /// The first eight bytes of a line's primary key, big-endian, so that a
+  /// difference in prefixes decides the order without touching the text.
+  /// Equal prefixes say nothing; `before` then compares the whole lines.
+  std::uint64_t key_prefix(std::string_view line) const;
+  bool descending() const { return direction_ < 0; }
+  int compare_keyed(std::uint64_t prefix_a, std::string_view a, std::uint64_t prefix_b,
+                    std::string_view b) const {
+    if (prefix_a != prefix_b) return prefix_a < prefix_b ? -direction_ : direction_;
+    return compare_lines(a, b);
+  }
+
+ private:
+  int compare_from(std::size_t start, std::string_view a, std::string_view b) const;
+
+  std::size_t column_;
+  bool ignore_case_;
+  bool kamenicky_;
+  int direction_;
+  ByteTable fold_{};
+  // The table whose values make the first comparison pass; the prefix
+  // keys are built from it.
+  const std::uint8_t* primary_;
+};
+
+}  // namespace linord

@@ -1,0 +1,130 @@
+#include "linord/passes.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "linord/test_console.h"
+#include "testkit/testkit.h"
+
+using namespace std::string_literals;
+
+namespace linord {
+namespace {
+
+struct Pieces {
+  std::vector<std::string> pieces;
+  bool long_line = false;
+  std::uint64_t position = 0;
+};
+
+Pieces read_pieces(const testkit::ScratchDir& dir, const std::string& bytes, std::size_t block) {
+  dir.write("src", bytes);
+  int fd = ::open(dir.file("src").c_str(), O_RDONLY);
+  Pieces got;
+  {
+    LineSource source(fd, block);
+    std::string_view piece;
+    while (source.next(&piece)) got.pieces.emplace_back(piece);
+    EXPECT_TRUE(source.exhausted());
+    EXPECT_EQ(source.error(), 0);
+    got.long_line = source.saw_long_line();
+    got.position = source.raw_position();
+  }
+  ::close(fd);
+  return got;
+}
+
+TEST(LineSource, CutsPiecesAndFollowsTextRules) {
+  const std::string a250(250, 'a'), b250(250, 'b'), c100(100, 'c');
+  struct Case {
+    std::string in;
+    std::vector<std::string> want;
+    bool long_line;
+    std::uint64_t position;
+  };
+  const Case cases[] = {
+      {"b\r\na\n", {"b", "a"}, false, 5},
+      {"x\n\ny", {"x", "", "y"}, false, 4},  // empty line; last line without line end
+      {"a\rb\r\r\n", {"a\rb\r"}, false, 6},  // only the CR before LF goes
+      {"ab\x1a" "cd\n", {"ab"}, false, 2},
+      {"\x1a" "abcd", {}, false, 0},
+      {"ab\0cd\nef\n"s, {"ab", "ef"}, false, 9},  // a zero ends the piece's text
+      {a250 + "\n", {a250}, false, 251},
+      {a250, {a250}, false, 250},
+      {a250 + b250 + c100 + "\n", {a250, b250, c100}, true, 601},
+      {a250 + b250, {a250, b250}, true, 500},
+      {a250 + "b\0b"s + b250, {a250, "b", "bbb"}, true, 503},  // a zero in a later piece
+      {"", {}, false, 0},
+  };
+  testkit::ScratchDir dir;
+  for (std::size_t block : {1u, 2u, 7u, 4096u})  // small blocks put pieces across block edges
+    for (const Case& c : cases) {
+      Pieces got = read_pieces(dir, c.in, block);
+      EXPECT_EQ(got.pieces, c.want) << testing::PrintToString(c.in) << " block " << block;
+      EXPECT_EQ(got.long_line, c.long_line) << testing::PrintToString(c.in);
+      EXPECT_EQ(got.position, c.position) << testing::PrintToString(c.in) << " block " << block;
+    }
+}
+
+TEST(Progress, PercentInHundredths) {
+  struct Case {
+    std::uint64_t done, total, want;
+  };
+  const Case cases[] = {
+      {0, 0, 10000},     {5, 4, 10000},  // nothing to do, or past the estimate: 100.00
+      {0, 5, 0},         {1, 3, 3333},  {5, 5, 10000},
+      {400000, 1000000, 4000},
+      {400001, 1000000, 3998},  // past 400000 both are divided by 256 first
+      {4000000000u, 4294967295u, 9313},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(progress_percent(c.done, c.total), c.want) << c.done << "/" << c.total;
+}
+
+TEST(Progress, FormatsTheLineAndMarksStandardError) {
+  Recorder console;
+  std::uint64_t now = 0;
+  Progress progress(console, [&now] { return now; });
+  progress.show(1, 1, 3, 7, 123456);
+  progress.multi = true;
+  progress.show(2, 0, 0, 0, 0);
+  EXPECT_EQ(console.out,
+            "\rPass 1/2   33.33%  (7 lines, 123456 bytes) "
+            "\rPass 2/3  100.00%  (0 lines, 0 bytes) ");
+  EXPECT_EQ(console.err, "  ");
+  now = 256;
+  EXPECT_FALSE(progress.due());
+  now = 257;
+  EXPECT_TRUE(progress.due());
+}
+
+// A read that fails after the reading pass must not pass for the end of
+// the input: the groups stop with the system error for the source.
+TEST(RunGroups, ReadFailureIsReportedNotTakenAsEnd) {
+  testkit::ScratchDir dir;
+  int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);  // read() fails with EISDIR
+  ASSERT_GE(fd, 0);
+  Recorder console;
+  Progress progress(console, [] { return std::uint64_t{0}; });
+  Counters counters;
+  counters.total_lines = 10;
+  Order order(0, false, false, 1);
+  PassContext ctx{order, false, 1 << 20, kChunkMark, console, progress, counters, "names.txt", 100};
+  testkit::write_file(dir.file("out"), "");
+  int out_fd = ::open(dir.file("out").c_str(), O_WRONLY);
+  LineSource source(fd);
+  LineOutput dest(out_fd, "out", false), tmp(out_fd, "LINORD.TMP", false);
+  auto result = run_groups(ctx, source, dest, tmp, [](std::uint64_t) { return true; });
+  EXPECT_EQ(result, GroupsResult::kFailed);
+  EXPECT_EQ(console.out, "\rPass 1/2    0.00%  (0 lines, 0 bytes) \n");
+  EXPECT_EQ(console.err, " names.txt: " + std::to_string(EISDIR) + "\n");
+  ::close(fd);
+  ::close(out_fd);
+}
+
+}  // namespace
+}  // namespace linord
