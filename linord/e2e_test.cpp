@@ -173,33 +173,42 @@ TEST(LinordExe, SameFileAsSourceAndDestination) {
 }
 
 // Under a small address-space limit the input cannot be held at once: it
-// goes through the work files, and comes out whole and in order.
+// goes through the work files, and comes out whole and in order. The second
+// case is the size users meet: 200 MB under a 128 MiB address space.
 TEST(LinordExe, MemoryLimitSendsLargeInputThroughWorkFiles) {
 #ifdef TREVIK_SANITIZED
   GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
 #endif
-  constexpr int kLines = 160000;  // 40 MB of 249-byte lines
+  struct Case {
+    const char* limit;
+    int lines;  // of 250 bytes with their line end
+  };
+  const Case cases[] = {{"ulimit -v 32768;", 160000}, {"ulimit -v 131072;", 800000}};
   const std::string filler(239, '.');
-  std::string in, want;
-  in.reserve(kLines * 250);
-  want.reserve(kLines * 251);
-  char number[16];
-  for (int i = 0; i < kLines; ++i) {
-    std::snprintf(number, sizeof number, "%010d", static_cast<int>((i * 7919LL) % kLines));
-    in += number + filler + "\n";
-    std::snprintf(number, sizeof number, "%010d", i);
-    want += number + filler + "\r\n";
+  for (const Case& c : cases) {
+    std::string in, want;
+    in.reserve(static_cast<std::size_t>(c.lines) * 250);
+    want.reserve(static_cast<std::size_t>(c.lines) * 251);
+    char number[16];
+    for (int i = 0; i < c.lines; ++i) {
+      std::snprintf(number, sizeof number, "%010d", static_cast<int>((i * 7919LL) % c.lines));
+      in += number + filler + "\n";
+      std::snprintf(number, sizeof number, "%010d", i);
+      want += number + filler + "\r\n";
+    }
+    testkit::ScratchDir dir;
+    dir.write("big.txt", in);
+    in.clear();
+    in.shrink_to_fit();
+    testkit::RunOptions options;
+    options.shell_prefix = c.limit;
+    auto r = dir.run(kExe, {"big.txt", "/D"}, options);
+    EXPECT_EQ(r.status, 0) << c.limit << r.out << r.err;
+    EXPECT_NE(r.out.find("Pass 3/3"), std::string::npos) << c.limit;
+    EXPECT_TRUE(dir.read("big.txt.srt") == want) << c.limit << ": output differs from the sorted lines";
+    EXPECT_FALSE(dir.exists("LINORD.TMP"));
+    EXPECT_FALSE(dir.exists("LINORD.SEK"));
   }
-  testkit::ScratchDir dir;
-  dir.write("big.txt", in);
-  testkit::RunOptions options;
-  options.shell_prefix = "ulimit -v 32768;";
-  auto r = dir.run(kExe, {"big.txt", "/D"}, options);
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("Pass 3/3"), std::string::npos);
-  EXPECT_TRUE(dir.read("big.txt.srt") == want) << "output differs from the sorted lines";
-  EXPECT_FALSE(dir.exists("LINORD.TMP"));
-  EXPECT_FALSE(dir.exists("LINORD.SEK"));
 }
 
 }  // namespace
