@@ -50,10 +50,5 @@ int run(const std::vector<std::string>& names) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int status = run(cli::expand_wildcards(argc, argv));
-  if (!cli::out().flush()) {
-    cli::err().write(charstat::kStdoutFailed);
-    return 1;
-  }
-  return status;
+  return cli::finish_console(run(cli::expand_wildcards(argc, argv)), charstat::kStdoutFailed);
 }

@@ -39,4 +39,10 @@ Console& err() {
   return console;
 }
 
+int finish_console(int status, std::string_view failure) {
+  if (out().flush()) return status;
+  err().write(failure);
+  return 1;
+}
+
 }  // namespace cli

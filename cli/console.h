@@ -32,4 +32,9 @@ Console& out();
 /// Standard error, unbuffered in effect.
 Console& err();
 
+/// Ends a run: flushes standard output and returns `status`, or, when the
+/// console output could not be written, prints `failure` on standard error
+/// and returns 1, so lost output never ends with status 0.
+int finish_console(int status, std::string_view failure);
+
 }  // namespace cli

@@ -1,8 +1,4 @@
 // charstat's counting at a fuzzed block size against a plain count.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include "cli/file.h"
 #include "charstat/charstat.h"
 #include "fuzz/fuzz_util.h"
 
@@ -17,9 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   charstat::count_bytes(in, direct);
   if (direct != want) fuzz::finding("count_bytes differs");
 
-  cli::File file(memfd_create("charstat_fuzz", 0));
-  cli::write_all(file.fd(), in.data(), in.size());
-  lseek(file.fd(), 0, SEEK_SET);
+  cli::File file = fuzz::memory_file(in);
   charstat::ByteCounts streamed{};
   charstat::count_stream(file.fd(), streamed, block);
   if (streamed != want) fuzz::finding("count_stream differs");

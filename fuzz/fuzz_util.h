@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cli/file.h"
 
 namespace fuzz {
 
@@ -33,6 +38,36 @@ inline std::vector<std::string> split_args(std::string_view text, std::size_t ma
 [[noreturn]] inline void finding(const char* what) {
   std::fprintf(stderr, "finding: %s\n", what);
   std::abort();
+}
+
+/// The text-mode view of a file's bytes, written the plain way: CR LF
+/// reads as LF and byte 1A ends the data.
+inline std::string text_mode(std::string_view raw) {
+  std::string out;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\x1a') break;
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    out += raw[i];
+  }
+  return out;
+}
+
+/// An in-memory file holding `bytes`, positioned at its start.
+inline cli::File memory_file(std::string_view bytes) {
+  cli::File f(memfd_create("fuzz", 0));
+  cli::write_all(f.fd(), bytes.data(), bytes.size());
+  lseek(f.fd(), 0, SEEK_SET);
+  return f;
+}
+
+/// Everything in an in-memory file, from its start.
+inline std::string contents(const cli::File& f) {
+  std::string all;
+  char buf[65536];
+  lseek(f.fd(), 0, SEEK_SET);
+  for (long n; (n = cli::read_some(f.fd(), buf, sizeof buf, nullptr)) > 0;)
+    all.append(buf, static_cast<std::size_t>(n));
+  return all;
 }
 
 }  // namespace fuzz

@@ -1,9 +1,5 @@
 // gapfold's tab rule against a literal reading of it, on single pieces,
 // and the streaming fold at a fuzzed block size against the same rule.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include "cli/file.h"
 #include "fuzz/fuzz_util.h"
 #include "gapfold/gapfold.h"
 
@@ -30,12 +26,7 @@ std::string fold_reference(std::string_view piece) {
 // The whole file the plain way: text-mode reading, pieces of at most the
 // limit ending at a line feed, each folded, written with CR LF.
 std::string file_reference(std::string_view raw) {
-  std::string text;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\x1a') break;
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text += raw[i];
-  }
+  std::string text = fuzz::text_mode(raw);
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t lf = text.find('\n', at);
@@ -62,16 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (piece.substr(0, n) != fold_reference(raw.substr(0, gapfold::kPieceLimit)))
     fuzz::finding("piece folds differently");
 
-  cli::File in(memfd_create("gapfold_in", 0));
-  cli::write_all(in.fd(), raw.data(), raw.size());
-  lseek(in.fd(), 0, SEEK_SET);
-  cli::File out(memfd_create("gapfold_out", 0));
+  cli::File in = fuzz::memory_file(raw);
+  cli::File out = fuzz::memory_file("");
   gapfold::fold_stream(in.fd(), out.fd(), [] {}, block);
-  std::string want = file_reference(raw);
-  std::string got(want.size() + 1, '\0');
-  lseek(out.fd(), 0, SEEK_SET);
-  long got_n = cli::read_some(out.fd(), got.data(), got.size(), nullptr);
-  got.resize(got_n < 0 ? 0 : static_cast<std::size_t>(got_n));
-  if (got != want) fuzz::finding("file folds differently");
+  if (fuzz::contents(out) != file_reference(raw)) fuzz::finding("file folds differently");
   return 0;
 }

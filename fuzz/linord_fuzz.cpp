@@ -3,15 +3,9 @@
 // order that is zero only for identical lines; and a whole run, with tiny
 // chunks and groups so the work files take part, must write every piece in
 // order (each distinct piece once under /D).
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
 
-#include "cli/file.h"
+#include "cli/stream.h"
 #include "fuzz/fuzz_util.h"
 #include "linord/linord.h"
 #include "linord/order.h"
@@ -20,12 +14,7 @@
 namespace {
 
 std::vector<std::string> pieces_reference(std::string_view raw) {
-  std::string text;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\x1a') break;
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text += raw[i];
-  }
+  std::string text = fuzz::text_mode(raw);
   std::vector<std::string> pieces;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -68,9 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> want = pieces_reference(raw);
 
   // Splitting.
-  cli::File file(memfd_create("linord_fuzz", 0));
-  cli::write_all(file.fd(), raw.data(), raw.size());
-  lseek(file.fd(), 0, SEEK_SET);
+  cli::File file = fuzz::memory_file(raw);
   linord::LineSource source(file.fd(), block);
   std::vector<std::string> got;
   for (std::string_view piece; source.next(&piece);) got.emplace_back(piece);
@@ -109,12 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   env.chunk_mark = 300 + (data[1] >> 5) * 100;
   env.work_dir = dir;
   if (linord::run(settings, env) != 0) fuzz::finding("run failed");
-  std::string out;
-  {
-    cli::File f = cli::File::open_read(settings.destination, nullptr);
-    cli::Reader reader(f.fd(), cli::Mode::kBinary);
-    for (int c; (c = reader.get()) >= 0;) out += static_cast<char>(c);
-  }
+  std::string out = fuzz::contents(cli::File::open_read(settings.destination, nullptr));
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < out.size();) {
     std::size_t end = out.find("\r\n", at);

@@ -1,27 +1,8 @@
 // lstconv's line conversion and piece splitting. The pieces must give back
 // the text-mode input exactly, none longer than the piece limit, and every
 // conversion must keep the listing columns out of its output.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include "cli/file.h"
 #include "fuzz/fuzz_util.h"
 #include "lstconv/lstconv.h"
-
-namespace {
-
-// The text-mode view of `raw`, written the plain way.
-std::string text_mode(std::string_view raw) {
-  std::string out;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\x1a') break;
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    out += raw[i];
-  }
-  return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -33,9 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (kept && (raw.size() < 22 || raw[0] < '0' || raw[0] > '9'))
     fuzz::finding("a line that must be dropped was converted");
 
-  cli::File file(memfd_create("lstconv_fuzz", 0));
-  cli::write_all(file.fd(), raw.data(), raw.size());
-  lseek(file.fd(), 0, SEEK_SET);
+  cli::File file = fuzz::memory_file(raw);
   cli::Reader reader(file.fd(), cli::Mode::kText, block);
   lstconv::PieceReader pieces(reader);
   std::string joined;
@@ -46,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lstconv::convert_line(piece, &out);
     joined += piece;
   }
-  if (joined != text_mode(raw)) fuzz::finding("pieces do not give back the input");
+  if (joined != fuzz::text_mode(raw)) fuzz::finding("pieces do not give back the input");
   return 0;
 }

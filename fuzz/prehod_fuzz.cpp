@@ -2,10 +2,6 @@
 // reference code: any difference in the bytes or the counts is a finding.
 // Input layout: block size byte, old-text argument, NUL, new-text argument,
 // NUL, file bytes.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include "cli/file.h"
 #include "fuzz/fuzz_util.h"
 #include "prehod/prehod.h"
 
@@ -61,13 +57,6 @@ std::string replace_reference(std::string_view in, std::string_view old_text,
   return out;
 }
 
-cli::File memory_file(std::string_view bytes) {
-  cli::File f(memfd_create("prehod_fuzz", 0));
-  cli::write_all(f.fd(), bytes.data(), bytes.size());
-  lseek(f.fd(), 0, SEEK_SET);
-  return f;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -90,13 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::int64_t want_count = 0;
   std::string want = replace_reference(parts[2], want_old, want_new, &want_count);
-  cli::File in = memory_file(parts[2]);
-  cli::File out = memory_file("");
+  cli::File in = fuzz::memory_file(parts[2]);
+  cli::File out = fuzz::memory_file("");
   prehod::Result r = prehod::replace_stream(in.fd(), out.fd(), old_text.bytes, new_text.bytes, block);
-  std::string got(want.size() + 1, '\0');
-  lseek(out.fd(), 0, SEEK_SET);
-  long n = cli::read_some(out.fd(), got.data(), got.size(), nullptr);
-  got.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+  std::string got = fuzz::contents(out);
   if (r.failure != prehod::Failure::kNone) fuzz::finding("copy failed");
   if (got != want) fuzz::finding("replaced bytes differ");
   if (r.replacements != want_count || r.bytes_read != static_cast<std::int64_t>(parts[2].size()) ||

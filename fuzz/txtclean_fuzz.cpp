@@ -1,9 +1,5 @@
 // txtclean's cleaning against a literal reading of its two-step rule, and
 // the line writer's bytes and statistics against the lines it was given.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include "cli/file.h"
 #include "fuzz/fuzz_util.h"
 #include "txtclean/txtclean.h"
 
@@ -51,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   if (lines != clean_reference(in)) fuzz::finding("lines differ from the reference");
 
-  cli::File out(memfd_create("txtclean_fuzz", 0));
+  cli::File out = fuzz::memory_file("");
   txtclean::LineWriter writer(out.fd());
   std::string want;
   std::uint64_t longest = 0;
@@ -64,11 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (writer.stats().lines != lines.size() || writer.stats().longest != longest ||
       writer.written() != want.size())
     fuzz::finding("statistics differ");
-  std::string got(want.size() + 1, '\0');
-  lseek(out.fd(), 0, SEEK_SET);
-  long n = cli::read_some(out.fd(), got.data(), got.size(), nullptr);
-  got.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-  if (got != want) fuzz::finding("written bytes differ");
+  if (fuzz::contents(out) != want) fuzz::finding("written bytes differ");
   txtclean::average_line(want.size(), lines.size());
   return 0;
 }

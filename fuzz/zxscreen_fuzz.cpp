@@ -1,12 +1,8 @@
 // The screen reader, renderer and RASTOR's picture building: every pixel of
 // a colour picture matches the screen's colour rule, and a monochrome
 // picture read back by monoscr gives the screen's bitmap exactly.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 
-#include "cli/file.h"
 #include "fuzz/fuzz_util.h"
 #include "monoscr/monoscr.h"
 #include "rastor/rastor.h"
@@ -18,9 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view rest = fuzz::as_text(data + 2, size - 2);
 
   // The reader: a short file leaves the pre-fill (blank bitmap, white paper).
-  cli::File file(memfd_create("zxscreen_fuzz", 0));
-  cli::write_all(file.fd(), rest.data(), rest.size());
-  lseek(file.fd(), 0, SEEK_SET);
+  cli::File file = fuzz::memory_file(rest);
   zxscreen::Screen screen;
   screen.fill(0xAA);
   zxscreen::zx_read_screen_fd(file.fd(), screen);

@@ -56,10 +56,5 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int status = run(cli::expand_wildcards(argc, argv));
-  if (!cli::out().flush()) {
-    cli::err().write(gapfold::kStdoutFailed);
-    return 1;
-  }
-  return status;
+  return cli::finish_console(run(cli::expand_wildcards(argc, argv)), gapfold::kStdoutFailed);
 }

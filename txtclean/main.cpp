@@ -82,10 +82,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int status = run(argc, argv);
-  if (!cli::out().flush()) {
-    cli::err().write(txtclean::kStdoutFailed);
-    return 1;
-  }
-  return status;
+  return cli::finish_console(run(argc, argv), txtclean::kStdoutFailed);
 }
