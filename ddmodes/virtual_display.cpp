@@ -71,7 +71,7 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
   std::string number;
   pollfd pfd{ready[0], POLLIN, 0};
   for (;;) {
-    if (poll(&pfd, 1, 10000) <= 0) break;
+    if (poll(&pfd, 1, 30000) <= 0) break;  // a loaded machine can take a while
     char c;
     if (read(ready[0], &c, 1) != 1 || c == '\n') break;
     number += c;

@@ -29,14 +29,16 @@ trap cleanup EXIT
 
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
 server=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+# Starting the server can take a while on a loaded machine.
+for _ in $(seq 300); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || { echo "the virtual X server did not start"; exit 1; }
 export DISPLAY=":$(head -n1 "$tmp/display")" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 
 echo '$ PixPeek stripes.scr'
 "$BIN/PixPeek" stripes.scr &
 viewer=$!
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   window="$(xdotool search --onlyvisible --name '^PixPeek: stripes' 2>/dev/null | head -n1)" || true
   [ -n "$window" ] && break
   sleep 0.1
