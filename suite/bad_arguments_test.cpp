@@ -1,0 +1,53 @@
+// Arguments are outside input: whatever a user types, every tool must end
+// with one of its own statuses, never by a signal, and the sanitizer build
+// must see no memory or undefined-behaviour fault on the way.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testkit/testkit.h"
+
+namespace {
+
+const char* const kTools[] = {"LINORD",  "RASTOR",  "monoscr",  "PixPeek", "PREHOD",
+                              "ODKROJ",  "txtclean", "gapfold", "charstat", "b16dump",
+                              "b10dump", "b2dump",  "s10dump",  "w16dump", "b16load",
+                              "lstconv", "guidflip", "speechgen", "ddmodes"};
+
+TEST(EveryTool, SurvivesOddArguments) {
+  const std::string long_arg(10000, 'x');
+  const std::string long_digits = "/+" + std::string(40, '9');
+  const std::vector<std::vector<std::string>> cases = {
+      {long_arg},
+      {""},
+      {"\xff\xfe\x80"},
+      {long_arg, long_arg},
+      {"", ""},
+      {"in", "", "", ""},
+      {"\xff", long_arg, "", "\x80~"},
+      {"in", "out", long_arg, long_arg},
+      {"in", "out", "#fffffffffffffffffff", "0x"},
+      {"in", "out", "~~~", "~4"},
+      {long_digits, "/", "/-", "in"},
+      {"-m", "-i", "-9", long_arg, "in"},
+      {"*", "?", "[", "in", "out"},
+  };
+  testkit::ScratchDir dir;
+  dir.write("in", "some text\r\nwith  two   lines\n\x1a");
+  testkit::RunOptions options;
+  options.env = {"DISPLAY="};  // the window tools must fail fast, not wait for a display
+  for (const char* tool : kTools) {
+    for (const auto& args : cases) {
+      testkit::RunResult r = dir.run(std::string(TOOLS_DIR) + "/" + tool, args, options);
+      std::string what = std::string(tool) + " with " + std::to_string(args.size()) + " arguments, first " +
+                         std::to_string(args.empty() ? 0 : args[0].size()) + " bytes long";
+      EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 3) << what << ": status " << r.status;
+      EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << what << "\n" << r.err;
+      EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << what << "\n" << r.err;
+      EXPECT_EQ(dir.read("in"), "some text\r\nwith  two   lines\n\x1a") << what << " changed its input";
+    }
+  }
+}
+
+}  // namespace
