@@ -4,6 +4,7 @@
 # medians and their ratio (ours / peer) are printed. Never asserts.
 # Usage: bench/dumps.sh [build/bin]   (needs xxd and od on PATH)
 set -euo pipefail
+source "$(cd "$(dirname "$0")" && pwd)/timing.sh"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$(cd "${1:-$root/build/bin}" && pwd)"
 runs="${RUNS:-5}"
@@ -18,35 +19,18 @@ head -c $((32 * 1024 * 1024)) /dev/urandom >random.bin
 xxd -p random.bin >peer.hex
 "$bin/b16dump" random.bin ours.hex >/dev/null
 
-# Seconds taken by one run of the command line in "$@", output discarded.
-seconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) 'BEGIN { printf "%.3f\n", ns / 1e9 }'
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # compare <label> <target ratio> <our command> -- <peer command>
 compare() {
-  local label="$1" target="$2"
+  local label="$1" target="$2" ours=() peer=() ours_line om pm
   shift 2
-  local ours=() peer=()
   while [[ "$1" != "--" ]]; do ours+=("$1"); shift; done
   shift
   peer=("$@")
-  local ours_times=() peer_times=()
-  for ((i = 0; i < runs; i++)); do
-    ours_times+=("$(seconds "${ours[@]}")")
-    peer_times+=("$(seconds sh -c "${peer[*]}")")
-  done
-  local om pm
-  om=$(printf '%s\n' "${ours_times[@]}" | median)
-  pm=$(printf '%s\n' "${peer_times[@]}" | median)
-  printf '%-34s ours %6.3f s  peer %6.3f s  ratio %5.3f  (target <= %s)\n' \
-    "$label" "$om" "$pm" "$(awk -v a="$om" -v b="$pm" 'BEGIN { print a / b }')" "$target"
+  printf -v ours_line '%q ' "${ours[@]}"
+  read -r om pm < <(alternate "$runs" "$ours_line" "${peer[*]}")
+  printf '%-34s ours %6.3f s  peer %6.3f s  ratio %s  (target <= %s)\n' \
+    "$label" "$om" "$pm" "$(ratio "$om" "$pm")" "$target"
 }
 
 echo "32 MB of random bytes, median of $runs alternating runs each"

@@ -7,6 +7,7 @@
 # the machine is shared. Inputs live in a temporary folder removed at exit.
 # Usage: bash bench/linord.sh [build/bin] [runs]
 set -euo pipefail
+source "$(cd "$(dirname "$0")" && pwd)/timing.sh"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$(cd "${1:-$root/build/bin}" && pwd)"
 runs="${2:-5}"
@@ -41,27 +42,11 @@ with open(path, "wb") as f:
 PY
 }
 
-# Wall seconds of one command (stdout and stderr discarded).
-wall() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
-
-median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 compare() {  # label, then ours and theirs as two quoted shell commands
-  local label="$1" ours="$2" theirs="$3" a=() b=()
-  for ((i = 0; i < runs; i++)); do
-    a+=("$(wall sh -c "$ours")")
-    b+=("$(wall sh -c "$theirs")")
-  done
-  local ma mb
-  ma=$(printf '%s\n' "${a[@]}" | median)
-  mb=$(printf '%s\n' "${b[@]}" | median)
-  printf '%-34s LINORD %6.2fs  peer %6.2fs  ratio %.2f\n' "$label" "$ma" "$mb" "$(echo "$ma / $mb" | bc -l)"
+  local label="$1" ma mb
+  read -r ma mb < <(alternate "$runs" "$2 2>/dev/null" "$3 2>/dev/null")
+  printf '%-34s LINORD %6.2fs  peer %6.2fs  ratio %s\n' "$label" "$ma" "$mb" "$(ratio "$ma" "$mb")"
 }
 
 make_input 60000000 in60.txt

@@ -6,6 +6,7 @@
 # that the converter streams at least as fast as the simplest rewrite.
 # Usage: bench/lstconv.sh [build/bin]
 set -euo pipefail
+source "$(cd "$(dirname "$0")" && pwd)/timing.sh"
 bin="$(cd "${1:-build/bin}" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -43,7 +44,6 @@ for run in 1 2 3 4 5; do
   t0=$(now_ms); convert_ours; t1=$(now_ms); convert_awk; t2=$(now_ms)
   ours+=($((t1 - t0))) theirs+=($((t2 - t1)))
 done
-median() { printf '%s\n' "$@" | sort -n | sed -n 3p; }
 m_ours=$(median "${ours[@]}") m_awk=$(median "${theirs[@]}")
 echo "input: $(wc -l < big.lst) lines, $(wc -c < big.lst) bytes"
 if cmp -s ours.asm awk.asm; then echo "outputs: identical"; else echo "outputs: differ"; fi

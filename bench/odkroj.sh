@@ -4,6 +4,7 @@
 # ratio (ours / dd). Never part of ctest.
 #   usage: bench/odkroj.sh [build/bin]
 set -euo pipefail
+source "$(cd "$(dirname "$0")" && pwd)/timing.sh"
 bin="$(cd "${1:-$(dirname "$0")/../build/bin}" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -14,7 +15,6 @@ offset=$((12 << 20))
 length=$((40 << 20))
 
 now() { date +%s%N; }
-median() { sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 
 for i in 1 2 3 4 5; do
   t0=$(now); "$bin/ODKROJ" in.bin ours.bin $offset $length >/dev/null; t1=$(now)

@@ -4,6 +4,7 @@
 # median times and the ratios (ours / peer). Never part of ctest.
 #   usage: bench/prehod.sh [build/bin]
 set -euo pipefail
+source "$(cd "$(dirname "$0")" && pwd)/timing.sh"
 bin="$(cd "${1:-$(dirname "$0")/../build/bin}" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -18,7 +19,6 @@ paste -d ' ' noise.txt words.txt | head -c 50000000 >in.txt
 set -o pipefail
 
 now() { date +%s%N; }
-median() { sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 
 have_bbe=1
 command -v bbe >/dev/null || { have_bbe=0; echo "bbe not found (apt-get install bbe); skipping it"; }

@@ -6,6 +6,7 @@
 # says more than wall time, which waits for the scheduler.
 # Usage: bash bench/rastor.sh [folder of RASTOR, default build/bin]
 set -euo pipefail
+source "$(cd "$(dirname "$0")" && pwd)/timing.sh"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${1:-$root/build/bin}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/rastor-bench-XXXXXX")"
@@ -21,7 +22,6 @@ timed() {
   t=$( { time "$@" >/dev/null; } 2>&1 )
   awk -v t="$t" 'BEGIN { split(t, f, " "); printf "%d %d\n", f[1] * 1000, (f[2] + f[3]) * 1000 }'
 }
-median() { printf '%s\n' "$@" | sort -n | sed -n "$(((${#@} + 1) / 2))p"; }
 
 rastor_wall=() rastor_cpu=() cp_wall=() cp_cpu=()
 for run in 1 2 3 4 5 6 7 8 9; do
@@ -36,7 +36,6 @@ for run in 1 2 3 4 5 6 7 8 9; do
 done
 [[ $(ls ./*.bmp | wc -l) == 2000 ]] || { echo "RASTOR did not write 2000 pictures" >&2; exit 1; }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 rw=$(median "${rastor_wall[@]}") cw=$(median "${cp_wall[@]}")
 rc=$(median "${rastor_cpu[@]}") cc=$(median "${cp_cpu[@]}")
 echo "RASTOR wall (ms): ${rastor_wall[*]}"

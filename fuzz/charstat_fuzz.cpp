@@ -4,8 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  std::size_t block = 1 + data[0] % 64;
-  std::string_view in = fuzz::as_text(data + 1, size - 1);
+  auto [block, in] = fuzz::blocked_input(data, size, 64);
   charstat::ByteCounts want{};
   for (unsigned char c : in) ++want[c];
 

@@ -52,8 +52,7 @@ std::string load_reference(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  std::size_t block = 1 + data[0] % 32;
-  std::string_view in = fuzz::as_text(data + 1, size - 1);
+  auto [block, in] = fuzz::blocked_input(data, size, 32);
 
   dumps::Loader loader;
   if (convert_in_blocks(loader, in, block) != load_reference(in))

@@ -21,6 +21,16 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
   return std::string_view(reinterpret_cast<const char*>(data), size);
 }
 
+/// A block size taken from the input's first byte (1..max) and the rest of
+/// the input, for harnesses that feed a stream in blocks of fuzzed size.
+struct BlockedInput {
+  std::size_t block;
+  std::string_view rest;
+};
+inline BlockedInput blocked_input(const std::uint8_t* data, std::size_t size, std::size_t max) {
+  return {1 + data[0] % max, as_text(data + 1, size - 1)};
+}
+
 /// Splits the input at zero bytes, the one byte an argument cannot hold.
 inline std::vector<std::string> split_args(std::string_view text, std::size_t max_args = 64) {
   std::vector<std::string> args;

@@ -45,8 +45,7 @@ std::string file_reference(std::string_view raw) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  std::size_t block = 1 + data[0] % 40;
-  std::string_view raw = fuzz::as_text(data + 1, size - 1);
+  auto [block, raw] = fuzz::blocked_input(data, size, 40);
 
   std::string piece(raw.substr(0, gapfold::kPieceLimit));
   std::size_t n = gapfold::fold_piece(piece.data(), piece.size());

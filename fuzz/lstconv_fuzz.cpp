@@ -6,8 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  std::size_t block = 1 + data[0] % 64;
-  std::string_view raw = fuzz::as_text(data + 1, size - 1);
+  auto [block, raw] = fuzz::blocked_input(data, size, 64);
 
   std::string out;
   bool kept = lstconv::convert_line(raw, &out);
