@@ -1,5 +1,11 @@
 # Helpers shared by the tool folders.
 
+# The nineteen deliverables, by executable name: the one list the suite
+# tests, the manual-page checks, the install check and the packages use.
+set(TREVIK_TOOLS
+    LINORD RASTOR monoscr PixPeek PREHOD ODKROJ txtclean gapfold charstat
+    b16dump b10dump b2dump s10dump w16dump b16load lstconv guidflip speechgen ddmodes)
+
 # trevik_executable(<exe name> <target> SOURCES ... LIBS ...)
 # Builds a deliverable into build/bin under its exact name.
 function(trevik_executable exe_name target)
@@ -10,6 +16,21 @@ function(trevik_executable exe_name target)
     OUTPUT_NAME ${exe_name}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   install(TARGETS ${target} RUNTIME DESTINATION bin)
+  # Lets a check that knows only the executable's name depend on its target.
+  set_property(GLOBAL PROPERTY TREVIK_TARGET_${exe_name} ${target})
+endfunction()
+
+# trevik_tool_targets(<var>): the targets that build TREVIK_TOOLS.
+function(trevik_tool_targets var)
+  set(targets)
+  foreach(exe IN LISTS TREVIK_TOOLS)
+    get_property(target GLOBAL PROPERTY TREVIK_TARGET_${exe})
+    if(NOT target)
+      message(FATAL_ERROR "no target builds ${exe}")
+    endif()
+    list(APPEND targets ${target})
+  endforeach()
+  set(${var} ${targets} PARENT_SCOPE)
 endfunction()
 
 # trevik_test(<target> SOURCES ... LIBS ... [TOOLS <macro>=<target> ...])

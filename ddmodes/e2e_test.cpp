@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "ddmodes/virtual_display.h"
+#include "testkit/virtual_display.h"
 #include "testkit/testkit.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "ddmodes/virtual_display.h"
+#include "testkit/virtual_display.h"
 #include "pixpeek/test_screens.h"
 #include "testkit/testkit.h"
 

@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "suite/tools.h"
 #include "testkit/testkit.h"
 
 namespace {
-
-const char* const kTools[] = {"LINORD",  "RASTOR",  "monoscr",  "PixPeek", "PREHOD",
-                              "ODKROJ",  "txtclean", "gapfold", "charstat", "b16dump",
-                              "b10dump", "b2dump",  "s10dump",  "w16dump", "b16load",
-                              "lstconv", "guidflip", "speechgen", "ddmodes"};
 
 TEST(EveryTool, SurvivesOddArguments) {
   const std::string long_arg(10000, 'x');
@@ -37,10 +33,10 @@ TEST(EveryTool, SurvivesOddArguments) {
   dir.write("in", "some text\r\nwith  two   lines\n\x1a");
   testkit::RunOptions options;
   options.env = {"DISPLAY="};  // the window tools must fail fast, not wait for a display
-  for (const char* tool : kTools) {
+  for (const std::string& tool : suite::tool_names()) {
     for (const auto& args : cases) {
-      testkit::RunResult r = dir.run(std::string(TOOLS_DIR) + "/" + tool, args, options);
-      std::string what = std::string(tool) + " with " + std::to_string(args.size()) + " arguments, first " +
+      testkit::RunResult r = dir.run(suite::tool_path(tool), args, options);
+      std::string what = tool + " with " + std::to_string(args.size()) + " arguments, first " +
                          std::to_string(args.empty() ? 0 : args[0].size()) + " bytes long";
       EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 3) << what << ": status " << r.status;
       EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << what << "\n" << r.err;

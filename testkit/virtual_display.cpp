@@ -1,4 +1,4 @@
-#include "ddmodes/virtual_display.h"
+#include "testkit/virtual_display.h"
 
 #include <cerrno>
 #include <csignal>
