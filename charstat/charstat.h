@@ -18,7 +18,6 @@ inline constexpr std::string_view kUsage =
 inline constexpr const char* kSizeLine = "  %s = %llu bytes\n";
 inline constexpr const char* kTotalLine = "\nTotal length = %llu bytes\n";
 inline constexpr const char* kRow = "  %02X %c %llu\n";
-inline constexpr std::string_view kStdoutFailed = "Error: Can not write to standard output.\n";
 
 using ByteCounts = std::array<std::uint64_t, 256>;
 

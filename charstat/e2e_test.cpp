@@ -93,7 +93,7 @@ TEST(CharstatExe, FullStandardOutputFails) {
   options.shell_prefix = "exec >/dev/full;";
   auto r = dir.run(kExe, {"a"}, options);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error: Can not write to standard output.\r\n");
+  EXPECT_EQ(r.err, "standard output: No space left on device\r\n");
 }
 
 }  // namespace

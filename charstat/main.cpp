@@ -5,6 +5,7 @@
 
 #include "charstat/charstat.h"
 #include "cli/console.h"
+#include "cli/run.h"
 #include "cli/file.h"
 #include "cli/syserr.h"
 #include "cli/wildcard.h"
@@ -50,5 +51,5 @@ int run(const std::vector<std::string>& names) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::finish_console(run(cli::expand_wildcards(argc, argv)), charstat::kStdoutFailed);
+  return cli::run_main([&] { return run(cli::expand_wildcards(argc, argv)); });
 }

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "cli/file.h"
+#include "cli/input.h"
+#include "cli/output.h"
 #include "cli/wildcard.h"
 #include "testkit/testkit.h"
 
@@ -47,6 +55,105 @@ TEST(File, OpenFailuresReturnErrno) {
   EXPECT_FALSE(cli::File::open_read(dir.path(), &err).is_open());
   EXPECT_EQ(err, EISDIR);
   EXPECT_FALSE(cli::File::open_write(dir.file("no/such/dir"), &err).is_open());
+  EXPECT_EQ(err, ENOENT);
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = opendir(folder.c_str());
+  while (dirent* e = d ? readdir(d) : nullptr)
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+  if (d) closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(OpenInput, RegularFilesKnowTheirSizeStreamsDoNot) {
+  testkit::ScratchDir dir;
+  dir.write("f", "hello");
+  int err = 0;
+  cli::Input f = cli::open_input(dir.file("f"), &err);
+  ASSERT_TRUE(f.file.is_open());
+  EXPECT_FALSE(f.stream);
+  EXPECT_EQ(f.size, 5u);
+  // /proc files report size 0 and still have content.
+  cli::Input proc = cli::open_input("/proc/self/status", &err);
+  ASSERT_TRUE(proc.file.is_open());
+  EXPECT_TRUE(proc.stream);
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  std::thread writer([&] { testkit::write_file(dir.file("fifo"), "from a fifo"); });
+  cli::Input fifo = cli::open_input(dir.file("fifo"), &err);
+  ASSERT_TRUE(fifo.file.is_open());
+  EXPECT_TRUE(fifo.stream);
+  cli::SpoolFailure spooled = cli::spool(fifo);
+  writer.join();
+  EXPECT_EQ(spooled.error, 0);
+  EXPECT_FALSE(fifo.stream);
+  EXPECT_EQ(fifo.size, 11u);
+  char buf[32];
+  EXPECT_EQ(cli::read_full(fifo.file.fd(), buf, sizeof buf, &err), 11);
+  EXPECT_EQ(std::string(buf, 11), "from a fifo");
+  // The spool is unnamed: nothing is left in the temporary folder's view of us.
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"f", "fifo"}));
+
+  for (auto [path, want] : {std::pair{dir.path(), EISDIR}, {dir.file("missing"), ENOENT}}) {
+    err = 0;
+    EXPECT_FALSE(cli::open_input(path, &err).file.is_open()) << path;
+    EXPECT_EQ(err, want) << path;
+  }
+}
+
+TEST(CreateOutput, RefusesTheInputItselfBeforeTouchingIt) {
+  testkit::ScratchDir dir;
+  dir.write("in", "keep me");
+  ASSERT_EQ(symlink("in", dir.file("link").c_str()), 0);
+  const std::string in = dir.file("in");
+  for (const std::string& name : {in, dir.file("link"), dir.path() + "/./in"}) {
+    cli::Output o = cli::create_output(name, &in);
+    EXPECT_EQ(o.failure, cli::OutputFailure::kSameFile) << name;
+    EXPECT_FALSE(o.file.is_open());
+  }
+  EXPECT_EQ(dir.read("in"), "keep me");
+  cli::Output fresh = cli::create_output(dir.file("out"), &in);
+  EXPECT_EQ(fresh.failure, cli::OutputFailure::kNone);
+  EXPECT_TRUE(fresh.file.is_open());
+  cli::Output nowhere = cli::create_output(dir.file("no/such/folder"));
+  EXPECT_EQ(nowhere.failure, cli::OutputFailure::kOpen);
+  EXPECT_EQ(nowhere.error, ENOENT);
+}
+
+TEST(Replacement, TargetIsEitherWholeOldOrWholeNew) {
+  testkit::ScratchDir dir;
+  dir.write("t", "old");
+  ASSERT_EQ(chmod(dir.file("t").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("t", dir.file("link").c_str()), 0);
+  int err = 0;
+  {
+    // Abandoned half-way (a failure): the target stays, the new file goes.
+    cli::Replacement r = cli::Replacement::create(dir.file("t"), &err);
+    ASSERT_TRUE(r.is_open());
+    ASSERT_EQ(cli::write_all(r.fd(), "partial", 7), 0);
+  }
+  EXPECT_EQ(dir.read("t"), "old");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"link", "t"}));
+
+  // Committed through the link: the file it names gets the new bytes and
+  // keeps its permission bits; the link stays a link.
+  cli::Replacement r = cli::Replacement::create(dir.file("link"), &err);
+  ASSERT_TRUE(r.is_open());
+  ASSERT_EQ(cli::write_all(r.fd(), "new bytes", 9), 0);
+  EXPECT_EQ(dir.read("t"), "old");  // nothing visible before the commit
+  EXPECT_EQ(r.commit(), 0);
+  EXPECT_EQ(dir.read("t"), "new bytes");
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("t").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(lstat(dir.file("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"link", "t"}));
+
+  err = 0;
+  EXPECT_FALSE(cli::Replacement::create(dir.file("no/such/t"), &err).is_open());
   EXPECT_EQ(err, ENOENT);
 }
 

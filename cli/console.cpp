@@ -9,8 +9,10 @@ namespace cli {
 
 bool Console::write(std::string_view text) {
   if (autoflush_) out().flush();  // keep the two streams in order on a terminal
+  if (!text.empty()) at_line_start_ = text.back() == '\n';
   bool ok = writer_.write(text);
-  if (autoflush_) ok = writer_.flush() && ok;
+  if (autoflush_ || (line_flush_ && text.find('\n') != std::string_view::npos))
+    ok = writer_.flush() && ok;
   return ok;
 }
 
@@ -30,7 +32,7 @@ bool Console::printf(const char* format, ...) {
 }
 
 Console& out() {
-  static Console console(STDOUT_FILENO, false);
+  static Console console(STDOUT_FILENO, false, ::isatty(STDOUT_FILENO) == 1);
   return console;
 }
 
@@ -39,10 +41,9 @@ Console& err() {
   return console;
 }
 
-int finish_console(int status, std::string_view failure) {
-  if (out().flush()) return status;
-  err().write(failure);
-  return 1;
+void show_console() {
+  Console& console = out();
+  if (console.pending()) console.flush();
 }
 
 }  // namespace cli

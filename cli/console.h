@@ -1,7 +1,10 @@
 // The console text streams every tool prints through. Standard output and
 // standard error are text streams: each LF of a message goes out as CR LF,
 // while a "\r" stays a single CR, so message texts are written exactly as
-// the tools word them. Standard error is flushed after every message.
+// the tools word them. Standard error is flushed after every message;
+// standard output at every line end when it is a terminal, and otherwise
+// whenever a tool is about to touch a file (see show_console), so console
+// text and file output keep their order even when both reach one place.
 #pragma once
 
 #include <string_view>
@@ -12,7 +15,9 @@ namespace cli {
 
 class Console {
  public:
-  Console(int fd, bool autoflush) : writer_(fd, Mode::kText, 1 << 16), autoflush_(autoflush) {}
+  /// `line_flush`: flush after every text holding a line end (a terminal).
+  Console(int fd, bool autoflush, bool line_flush = false)
+      : writer_(fd, Mode::kText, 1 << 16), autoflush_(autoflush), line_flush_(line_flush) {}
 
   bool write(std::string_view text);
   bool put(char c) { return write(std::string_view(&c, 1)); }
@@ -20,21 +25,30 @@ class Console {
   bool printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool flush() { return writer_.flush(); }
   bool ok() const { return writer_.ok(); }
+  /// errno of the first failed write, 0 when none failed.
+  int error() const { return writer_.error(); }
+  /// True while text waits in the buffer.
+  bool pending() const { return writer_.pending(); }
+  /// True when nothing was written yet or the last text ended its line.
+  bool at_line_start() const { return at_line_start_; }
 
  private:
   Writer writer_;
   bool autoflush_;
+  bool line_flush_;
+  bool at_line_start_ = true;
 };
 
 /// Standard output, buffered; flushed at exit, before anything goes to
-/// standard error, and wherever a tool must show text before it waits.
+/// standard error, at every line end on a terminal, and before a tool
+/// opens, reads or writes a file.
 Console& out();
 /// Standard error, unbuffered in effect.
 Console& err();
 
-/// Ends a run: flushes standard output and returns `status`, or, when the
-/// console output could not be written, prints `failure` on standard error
-/// and returns 1, so lost output never ends with status 0.
-int finish_console(int status, std::string_view failure);
+/// Sends what standard output holds before the tool touches a file: the
+/// file may be a FIFO that blocks, or the console itself (/dev/stdout).
+/// A failure stays recorded in out() for finish() to report.
+void show_console();
 
 }  // namespace cli

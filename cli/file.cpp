@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/console.h"
+
 namespace cli {
 
 File& File::operator=(File&& other) noexcept {
@@ -31,6 +33,7 @@ int File::close() {
 }
 
 static File open_with(const std::string& path, int flags, int* err) {
+  show_console();  // opening a FIFO waits for its other end
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
@@ -76,6 +79,7 @@ std::int64_t file_size(int fd, int* err) {
 }
 
 long read_some(int fd, char* dst, std::size_t n, int* err) {
+  show_console();
   for (;;) {
     ssize_t got = ::read(fd, dst, n);
     if (got >= 0) return static_cast<long>(got);
@@ -85,7 +89,19 @@ long read_some(int fd, char* dst, std::size_t n, int* err) {
   }
 }
 
+long read_full(int fd, char* dst, std::size_t n, int* err) {
+  std::size_t got = 0;
+  while (got < n) {
+    long r = read_some(fd, dst + got, n - got, err);
+    if (r < 0) return -1;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return static_cast<long>(got);
+}
+
 int write_all(int fd, const char* src, std::size_t n) {
+  if (fd > STDERR_FILENO) show_console();
   while (n > 0) {
     ssize_t put = ::write(fd, src, n);
     if (put < 0) {

@@ -46,9 +46,16 @@ bool same_file(const std::string& a, const std::string& b);
 std::int64_t file_size(int fd, int* err);
 
 /// Reads up to `n` bytes, retrying on EINTR. Returns bytes read, 0 at the
-/// end, or -1 with errno saved in `*err`.
+/// end, or -1 with errno saved in `*err`. Shows the console first: the
+/// read may wait (a FIFO, a terminal).
 long read_some(int fd, char* dst, std::size_t n, int* err);
+/// Reads until `n` bytes are in or the input ends, so a pipe that hands
+/// over a few bytes at a time still fills the buffer. Returns the bytes
+/// read (fewer than `n` only at the end), or -1 with errno in `*err`.
+long read_full(int fd, char* dst, std::size_t n, int* err);
 /// Writes all `n` bytes, looping over short writes. Returns 0 or errno.
+/// Writing to a file (not the console's own descriptors) shows the
+/// console first, so console text and file output keep their order.
 int write_all(int fd, const char* src, std::size_t n);
 
 }  // namespace cli

@@ -149,4 +149,30 @@ bool Writer::write(std::string_view data) {
 
 bool Writer::flush() { return spill(); }
 
+std::string_view next_piece(Reader& in, std::size_t max, char* spill) {
+  std::string_view block = in.peek();
+  if (block.empty()) return {};
+  std::size_t take = std::min(block.size(), max);
+  const void* lf = std::memchr(block.data(), '\n', take);
+  if (lf || take == max) {  // the whole piece is in view: hand it out in place
+    if (lf) take = static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1;
+    in.consume(take);
+    return block.substr(0, take);
+  }
+  std::size_t len = 0;
+  for (;;) {
+    std::memcpy(spill + len, block.data(), take);
+    in.consume(take);
+    len += take;
+    if (lf || len == max) break;
+    block = in.peek();
+    if (block.empty()) break;
+    take = std::min(block.size(), max - len);
+    lf = std::memchr(block.data(), '\n', take);
+    if (lf) take = static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1;
+  }
+  if (in.error() != 0) return {};
+  return std::string_view(spill, len);
+}
+
 }  // namespace cli

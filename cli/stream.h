@@ -85,6 +85,7 @@ class Writer {
   bool flush();
   int error() const { return error_; }
   bool ok() const { return error_ == 0; }
+  bool pending() const { return len_ > 0; }
   /// Bytes handed to write()/put() so far, before any translation.
   std::uint64_t bytes_accepted() const { return accepted_; }
 
@@ -98,5 +99,14 @@ class Writer {
   int error_ = 0;
   std::uint64_t accepted_ = 0;
 };
+
+/// The next piece of a line from a text or binary stream: the bytes up to
+/// and including an LF, at most `max` of them, so a longer line comes as
+/// several pieces and the last line may come without its LF. The view
+/// points into the reader's buffer when the piece lies in one block and
+/// into `spill` (room for `max` bytes) otherwise; it is valid until the
+/// next read. Empty at the end of the data and after a read error, so a
+/// piece cut short by a failed read is never handed on as whole.
+std::string_view next_piece(Reader& in, std::size_t max, char* spill);
 
 }  // namespace cli

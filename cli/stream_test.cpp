@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/file.h"
 
@@ -134,6 +135,49 @@ TEST(Writer, CountsEveryAcceptedByte) {
     for (char c : std::string_view("xyz\n\n")) writer.put(c);
     EXPECT_EQ(writer.bytes_accepted(), 9u);
   }
+}
+
+TEST(NextPiece, SplitsAtLineEndsAndTheLimitAcrossBlocks) {
+  struct Case {
+    std::string_view in;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"ab\ncd\n", {"ab\n", "cd\n"}},
+      {"abcdefg\nh", {"abcd", "efg\n", "h"}},  // limit 4: a long line comes in pieces
+      {"abcd\n", {"abcd", "\n"}},
+      {"\n\n", {"\n", "\n"}},
+      {"", {}},
+  };
+  for (std::size_t block : {1u, 2u, 3u, 4096u}) {
+    for (const Case& c : cases) {
+      cli::File f = memory_file(c.in);
+      cli::Reader reader(f.fd(), cli::Mode::kBinary, block);
+      char spill[4];
+      std::vector<std::string> got;
+      for (std::string_view p; !(p = cli::next_piece(reader, 4, spill)).empty();)
+        got.emplace_back(p);
+      EXPECT_EQ(got, c.want) << testing::PrintToString(c.in) << " block " << block;
+    }
+  }
+}
+
+TEST(ReadFull, FillsFromAPipeThatTrickles) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  cli::File read_end(fds[0]);
+  cli::File write_end(fds[1]);
+  ASSERT_EQ(cli::write_all(write_end.fd(), "abc", 3), 0);
+  ASSERT_EQ(cli::write_all(write_end.fd(), "de", 2), 0);
+  write_end.close();
+  char buf[8];
+  int err = 0;
+  EXPECT_EQ(cli::read_full(read_end.fd(), buf, 4, &err), 4);
+  EXPECT_EQ(std::string(buf, 4), "abcd");
+  EXPECT_EQ(cli::read_full(read_end.fd(), buf, 4, &err), 1);
+  EXPECT_EQ(cli::read_full(read_end.fd(), buf, 4, &err), 0);
+  EXPECT_EQ(cli::read_full(-1, buf, 4, &err), -1);
+  EXPECT_EQ(err, EBADF);
 }
 
 }  // namespace

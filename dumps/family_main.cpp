@@ -1,6 +1,7 @@
 #include "dumps/family_main.h"
 
 #include "cli/console.h"
+#include "cli/run.h"
 #include "cli/syserr.h"
 #include "cli/wildcard.h"
 
@@ -26,9 +27,7 @@ int report(const Outcome& outcome, const Settings& settings) {
   return 1;
 }
 
-}  // namespace
-
-int family_main(Tool tool, int argc, char** argv) {
+int family_run(Tool tool, int argc, char** argv) {
   const std::vector<std::string> args = cli::expand_wildcards(argc, argv);
   const ToolTexts& texts = texts_of(tool);
   print_line(texts.title);
@@ -39,13 +38,16 @@ int family_main(Tool tool, int argc, char** argv) {
     print_line(texts.usage);
     print_line(texts.file1_line);
     print_line(texts.file2_line);
-    cli::out().flush();
     return 1;
   }
   cli::out().printf(kSummary, settings.input.c_str(), settings.output.c_str());
-  int status = report(convert_files(tool, settings), settings);
-  cli::out().flush();
-  return status;
+  return report(convert_files(tool, settings), settings);
+}
+
+}  // namespace
+
+int family_main(Tool tool, int argc, char** argv) {
+  return cli::run_main([&] { return family_run(tool, argc, argv); });
 }
 
 }  // namespace dumps

@@ -23,7 +23,6 @@ inline constexpr const char* kCannotOpen = "Nemozem otvorit %s\n";
 /// Opening the output would empty the input before it is read.
 inline constexpr const char* kSameFile = "Vstupny a vystupny subor nesmu byt ten isty: %s\n";
 inline constexpr char kProgressMark = '%';
-inline constexpr std::string_view kStdoutFailed = "Chyba pri zapise na standardny vystup\n";
 
 /// The longest piece of a line handled at once, its line feed included.
 inline constexpr std::size_t kPieceLimit = 31999;

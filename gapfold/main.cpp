@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/run.h"
 #include "cli/file.h"
 #include "cli/syserr.h"
 #include "cli/wildcard.h"
@@ -56,5 +57,5 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::finish_console(run(cli::expand_wildcards(argc, argv)), gapfold::kStdoutFailed);
+  return cli::run_main([&] { return run(cli::expand_wildcards(argc, argv)); });
 }

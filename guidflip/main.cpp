@@ -1,13 +1,15 @@
-// guidflip: GUID text form <-> bytes in memory order. Always ends with 0.
+// guidflip: GUID text form <-> bytes in memory order. Ends with 0, unless
+// its output, which is its whole result, could not be written.
 #include <string>
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/run.h"
 #include "guidflip/guidflip.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  cli::out().write(guidflip::run(args));
-  cli::out().flush();
-  return 0;
+  return cli::run_main([&] {
+    cli::out().write(guidflip::run(std::vector<std::string>(argv + 1, argv + argc)));
+    return 0;
+  });
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/run.h"
 #include "cli/syserr.h"
 #include "linord/linord.h"
 
@@ -18,27 +19,19 @@ class StandardConsole : public linord::ConsoleSink {
   }
 };
 
-int finish(int status) {
-  cli::out().flush();
-  return status;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int run(const std::vector<std::string>& args) {
   cli::out().write(linord::kTitle);
   linord::ParseResult parsed = linord::parse_args(args);
   switch (parsed.kind) {
     case linord::ParseResult::Kind::kUsage:
       cli::out().write(linord::kUsage);
-      return finish(1);
+      return 1;
     case linord::ParseResult::Kind::kTooManyFiles:
       cli::out().printf(linord::kTooManyFiles, parsed.extra_file.c_str());
-      return finish(1);
+      return 1;
     case linord::ParseResult::Kind::kNoFileName:
       cli::out().write(linord::kNoFileName);
-      return finish(1);
+      return 1;
     case linord::ParseResult::Kind::kOk:
       break;
   }
@@ -46,5 +39,11 @@ int main(int argc, char** argv) {
   StandardConsole console;
   linord::RunEnv env;
   env.console = &console;
-  return finish(linord::run(parsed.settings, env));
+  return linord::run(parsed.settings, env);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run_main([&] { return run(std::vector<std::string>(argv + 1, argv + argc)); });
 }

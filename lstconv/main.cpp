@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/run.h"
 #include "cli/file.h"
 #include "cli/stream.h"
 #include "cli/syserr.h"
@@ -46,20 +47,20 @@ int convert(const lstconv::Settings& settings) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args = cli::expand_wildcards(argc, argv);
+int run(const std::vector<std::string>& args) {
   cli::Console& out = cli::out();
   out.write(lstconv::kTitle);
   std::optional<lstconv::Settings> settings = lstconv::parse_args(args);
   if (!settings) {
     out.write(lstconv::kUsage);
-    out.flush();
     return 1;
   }
   out.write("\n");
-  int status = convert(*settings);
-  if (!out.flush() && status == 0) status = 1;
-  return status;
+  return convert(*settings);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run_main([&] { return run(cli::expand_wildcards(argc, argv)); });
 }

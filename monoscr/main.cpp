@@ -4,17 +4,18 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/run.h"
 #include "cli/syserr.h"
 #include "cli/wildcard.h"
 #include "monoscr/monoscr.h"
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args = cli::expand_wildcards(argc, argv);
+namespace {
+
+int run(const std::vector<std::string>& args) {
   cli::Console& out = cli::out();
   out.write(monoscr::kBanner);
   if (args.size() != 1) {
     out.write(monoscr::kUsage);
-    out.flush();
     return 1;
   }
 
@@ -31,6 +32,11 @@ int main(int argc, char** argv) {
       cli::print_system_error(monoscr::kOutputName, outcome.error);
       break;
   }
-  bool flushed = out.flush();
-  return outcome.stage == monoscr::Stage::kDone && flushed ? 0 : 1;
+  return outcome.stage == monoscr::Stage::kDone ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run_main([&] { return run(cli::expand_wildcards(argc, argv)); });
 }

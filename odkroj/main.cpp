@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/console.h"
+#include "cli/run.h"
 #include "cli/file.h"
 #include "cli/syserr.h"
 #include "odkroj/odkroj.h"
@@ -70,14 +71,11 @@ int cut(const odkroj::Settings& s) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   cli::Console& out = cli::out();
   out.write(odkroj::kBanner);
   if (argc != 5) {
     out.write(odkroj::kUsage);
-    out.flush();
     return 1;
   }
   odkroj::Settings s;
@@ -87,13 +85,17 @@ int main(int argc, char** argv) {
     std::optional<std::uint32_t> number = odkroj::parse_number(arg);
     if (!number) {
       out.printf(odkroj::kBadHex, arg);
-      out.flush();
       return 1;
     }
     *value = *number;
   }
   out.printf(odkroj::kSummary, s.old_file.c_str(), s.new_file.c_str(), s.offset, s.offset, s.length,
              s.length);
-  int status = cut(s);
-  return out.flush() ? status : 1;
+  return cut(s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run_main([&] { return run(argc, argv); });
 }

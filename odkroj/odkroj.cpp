@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/file.h"
-#include "prehod/hex_digit.h"
+#include "cli/hex.h"
 
 namespace odkroj {
 namespace {
@@ -37,7 +37,7 @@ std::optional<std::uint32_t> parse_number(const std::string& arg) {
     return static_cast<std::uint32_t>(std::strtol(arg.c_str(), nullptr, 10));
   std::uint32_t value = 0;
   for (char c : digits) {
-    int digit = prehod::kHexValue[static_cast<unsigned char>(c)];
+    int digit = cli::kHexValue[static_cast<unsigned char>(c)];
     if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<std::uint32_t>(digit);
   }

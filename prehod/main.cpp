@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli/console.h"
+#include "cli/run.h"
 #include "cli/file.h"
 #include "cli/syserr.h"
 #include "prehod/prehod.h"
@@ -57,27 +58,26 @@ int copy(const prehod::Settings& s, const std::string& old_text, const std::stri
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   cli::Console& out = cli::out();
   out.printf("%u\n", static_cast<unsigned>(argc));
   out.write(prehod::kBanner);
   if (argc != 5) {
     out.write(prehod::kUsage);
-    out.flush();
     return 1;
   }
   const prehod::Settings s{argv[1], argv[2], argv[3], argv[4]};
   out.printf(prehod::kReplacing, s.old_file.c_str(), s.old_arg.c_str(), s.new_file.c_str(),
              s.new_arg.c_str());
   std::string old_text, new_text;
-  if (!decode(s.old_arg, &old_text) || !decode(s.new_arg, &new_text)) {
-    out.flush();
-    return 1;
-  }
+  if (!decode(s.old_arg, &old_text) || !decode(s.new_arg, &new_text)) return 1;
   out.write(prehod::display_line(prehod::kOldLabel, old_text));
   out.write(prehod::display_line(prehod::kNewLabel, new_text));
-  int status = copy(s, old_text, new_text);
-  return out.flush() ? status : 1;
+  return copy(s, old_text, new_text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run_main([&] { return run(argc, argv); });
 }

@@ -8,13 +8,13 @@
 
 #include "cli/file.h"
 #include "cli/stream.h"
-#include "prehod/hex_digit.h"
+#include "cli/hex.h"
 
 namespace prehod {
 namespace {
 
 int hex_value(std::string_view arg, std::size_t i) {
-  return i < arg.size() ? kHexValue[static_cast<unsigned char>(arg[i])] : -1;
+  return i < arg.size() ? cli::kHexValue[static_cast<unsigned char>(arg[i])] : -1;
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";

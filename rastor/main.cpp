@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/run.h"
 #include "cli/wildcard.h"
 #include "rastor/rastor.h"
 
@@ -40,15 +41,11 @@ bool report(const rastor::Outcome& outcome) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args = cli::expand_wildcards(argc, argv);
+int run(const std::vector<std::string>& args) {
   cli::Console& out = cli::out();
   out.write(rastor::kBanner);
   if (args.empty()) {
     out.write(rastor::kUsage);
-    out.flush();
     return 1;
   }
 
@@ -65,6 +62,11 @@ int main(int argc, char** argv) {
       all_converted = false;
   }
   out.printf(rastor::kSummary, converted);
-  bool flushed = out.flush();
-  return all_converted && flushed ? 0 : 1;
+  return all_converted ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run_main([&] { return run(cli::expand_wildcards(argc, argv)); });
 }

@@ -4,18 +4,21 @@
 #include <ctime>
 
 #include "cli/console.h"
+#include "cli/run.h"
 #include "speechgen/speechgen.h"
 
 int main() {
-  cli::Console& out = cli::out();
-  out.write(speechgen::kGreeting);
-  out.flush();  // the prompt must show before the program waits
+  return cli::run_main([] {
+    cli::Console &out = cli::out();
+    out.write(speechgen::kGreeting);
+    out.flush();  // the prompt must show before the program waits
 
-  int count = speechgen::bound_count(speechgen::read_count([] { return std::getchar(); }));
-  out.write(speechgen::announcement(count));
+    int count = speechgen::bound_count(speechgen::read_count([] { return std::getchar(); }));
+    out.write(speechgen::announcement(count));
 
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
-  speechgen::RandomSource random = [] { return std::rand(); };
-  for (int i = 0; i < count; ++i) out.write(speechgen::sentence(random));
-  return out.flush() ? 0 : 1;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    speechgen::RandomSource random = [] { return std::rand(); };
+    for (int i = 0; i < count; ++i) out.write(speechgen::sentence(random));
+    return 0;
+  });
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/run.h"
 #include "cli/file.h"
 #include "cli/syserr.h"
 #include "txtclean/txtclean.h"
@@ -82,5 +83,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::finish_console(run(argc, argv), txtclean::kStdoutFailed);
+  return cli::run_main([&] { return run(argc, argv); });
 }

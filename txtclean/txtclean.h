@@ -33,7 +33,6 @@ inline constexpr const char* kOutputSize = "   Output size: %llu\n";
 inline constexpr const char* kLines = "  Lines number: %llu\n";
 inline constexpr const char* kLongest = "  Longest line: %llu\n";
 inline constexpr const char* kAverage = "  Average line: %llu.%02llu\n";
-inline constexpr std::string_view kStdoutFailed = "Error: Can not write to standard output.\n";
 
 inline constexpr int kStatusUsage = 3;
 inline constexpr std::string_view kDefaultExtension = ".asc";

@@ -1,11 +1,10 @@
-// The value of a hexadecimal digit character, for the tools that read hex
-// from their command line (PREHOD's escapes, ODKROJ's numbers). Header
-// only, so a tool that includes it links nothing more.
+// The value of a hexadecimal digit character, for every tool that reads
+// hex digits (escapes and numbers on command lines, hex dumps).
 #pragma once
 
 #include <array>
 
-namespace prehod {
+namespace cli {
 
 /// 0..15 for "0"-"9", "A"-"F" and "a"-"f"; -1 for every other byte.
 inline constexpr std::array<signed char, 256> kHexValue = [] {
@@ -17,4 +16,6 @@ inline constexpr std::array<signed char, 256> kHexValue = [] {
   return table;
 }();
 
-}  // namespace prehod
+inline int hex_value(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
+
+}  // namespace cli

@@ -1,0 +1,73 @@
+#include "cli/input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace cli {
+
+Input open_input(const std::string& path, int* err) {
+  Input in;
+  in.file = File::open_read(path, err);
+  if (!in.file.is_open()) return in;
+  struct stat st;
+  if (::fstat(in.file.fd(), &st) != 0) {
+    if (err) *err = errno;
+    in.file = File();
+    return in;
+  }
+  // A /proc file is "regular" with size 0 and still has content: only a
+  // regular file with a size is trusted to know it.
+  in.stream = !S_ISREG(st.st_mode) || st.st_size == 0;
+  in.size = in.stream ? 0 : static_cast<std::uint64_t>(st.st_size);
+  return in;
+}
+
+namespace {
+
+// An unnamed file for the spooled bytes: gone with the process whatever
+// happens, so a kill leaves nothing behind.
+File temporary_file(int* err) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string folder = dir && *dir ? dir : "/tmp";
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return File(fd);
+  std::string name = folder + "/.spool-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *err = errno;
+    return File();
+  }
+  ::unlink(name.c_str());
+  return File(fd);
+}
+
+}  // namespace
+
+SpoolFailure spool(Input& in) {
+  if (!in.stream) return {};
+  int error = 0;
+  File temp = temporary_file(&error);
+  if (!temp.is_open()) return {error, false};
+  std::vector<char> block(1 << 18);
+  std::uint64_t total = 0;
+  for (;;) {
+    long got = read_some(in.file.fd(), block.data(), block.size(), &error);
+    if (got < 0) return {error, true};
+    if (got == 0) break;
+    if ((error = write_all(temp.fd(), block.data(), static_cast<std::size_t>(got))) != 0)
+      return {error, false};
+    total += static_cast<std::uint64_t>(got);
+  }
+  if (::lseek(temp.fd(), 0, SEEK_SET) != 0) return {errno, false};
+  in.file = std::move(temp);
+  in.stream = false;
+  in.size = total;
+  return {};
+}
+
+}  // namespace cli

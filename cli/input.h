@@ -1,0 +1,36 @@
+// Opening a tool's input. A regular file tells its size up front; a pipe,
+// FIFO, terminal, /dev/stdin, <(cmd) or a /proc file does not (it reports
+// 0), so the tools read such a stream to its end and use the bytes they
+// actually read wherever they need the size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cli/file.h"
+
+namespace cli {
+
+struct Input {
+  File file;
+  bool stream = false;     // no size known ahead: read it to its end
+  std::uint64_t size = 0;  // the file's size; for a stream 0 until spooled
+};
+
+/// Opens `path` for reading (the console is shown first: a FIFO waits
+/// here for its writer). On failure the file is closed and `*err` holds
+/// errno; a directory fails with EISDIR.
+Input open_input(const std::string& path, int* err);
+
+struct SpoolFailure {
+  int error = 0;             // 0 when the spool worked
+  bool while_reading = false;  // the input failed, not the temporary file
+};
+
+/// Reads a stream input to its end into an unnamed temporary file (in
+/// $TMPDIR, else /tmp) and puts that in its place, at its start, with
+/// `size` the bytes read: for a tool that needs the size before it starts
+/// or reads its input twice. A regular input is left as it is.
+SpoolFailure spool(Input& in);
+
+}  // namespace cli
