@@ -5,7 +5,8 @@
 # the machine-readable copyright and changelog.Debian.gz; the console
 # package depends on no X or GTK library; every binary is stripped and
 # hardened (PIE, relro, bind-now, stack protector, fortified calls); and
-# lintian finds no error or warning.
+# lintian finds no error, warning or note (info); the tags that do not fit
+# this suite are overridden in packaging/<package>.lintian-overrides.
 # Usage: check_packages.sh <build folder> <console tools> -- <X tools>
 set -uo pipefail
 build="$(realpath "$1")"; shift
@@ -109,7 +110,7 @@ done
 
 if ! command -v lintian >/dev/null; then
   fail "lintian is not installed (bash scripts/install-deps.sh installs it)"
-elif ! log="$(lintian --fail-on error,warning "$work"/*.deb 2>&1)"; then
+elif ! log="$(lintian --info --fail-on error,warning,info "$work"/*.deb 2>&1)"; then
   fail "lintian: $log"
 fi
 exit $failed
