@@ -7,10 +7,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 tmp="$(mktemp -d)"
 server=""
 viewer=""
+# Under set -e a failing kill (a viewer that already ended) would end the
+# clean-up early and leave the server running; hence the || true.
 cleanup() {
-  [ -n "$viewer" ] && kill "$viewer" 2>/dev/null
-  [ -n "$server" ] && kill "$server" 2>/dev/null
-  wait 2>/dev/null
+  [ -z "$viewer" ] || kill "$viewer" 2>/dev/null || true
+  [ -z "$server" ] || kill "$server" 2>/dev/null || true
+  wait 2>/dev/null || true
   rm -rf "$tmp"
 }
 trap cleanup EXIT
