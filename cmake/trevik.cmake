@@ -5,6 +5,19 @@
 set(TREVIK_TOOLS
     LINORD RASTOR monoscr PixPeek PREHOD ODKROJ txtclean gapfold charstat
     b16dump b10dump b2dump s10dump w16dump b16load lstconv guidflip speechgen ddmodes)
+# The ones that need an X display. They install as their own component (and
+# package), so the console tools come without a desktop stack.
+set(TREVIK_X11_TOOLS PixPeek ddmodes)
+
+# trevik_component(<exe name> <var>): the install component of a tool and
+# of everything that belongs to it: "x11" or "console".
+function(trevik_component exe_name var)
+  if(exe_name IN_LIST TREVIK_X11_TOOLS)
+    set(${var} x11 PARENT_SCOPE)
+  else()
+    set(${var} console PARENT_SCOPE)
+  endif()
+endfunction()
 
 # trevik_executable(<exe name> <target> SOURCES ... LIBS ...)
 # Builds a deliverable into build/bin under its exact name.
@@ -15,7 +28,8 @@ function(trevik_executable exe_name target)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${exe_name}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  install(TARGETS ${target} RUNTIME DESTINATION bin)
+  trevik_component(${exe_name} component)
+  install(TARGETS ${target} RUNTIME DESTINATION bin COMPONENT ${component})
   # Lets a check that knows only the executable's name depend on its target.
   set_property(GLOBAL PROPERTY TREVIK_TARGET_${exe_name} ${target})
 endfunction()

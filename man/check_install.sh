@@ -2,7 +2,7 @@
 # Installs the build into a scratch prefix and checks the layout: every
 # executable built into <build>/bin lands in bin under its own name, every
 # installed executable has its manual page, and share/man/man1 holds exactly
-# the named pages.
+# the named pages, gzipped.
 # Usage: check_install.sh <build folder> <page name>...
 set -uo pipefail
 build="$1"; shift
@@ -24,11 +24,14 @@ done
 for exe in "$prefix"/bin/*; do
   [[ -e "$exe" ]] || continue
   name="$(basename "$exe")"
-  [[ -f "$prefix/share/man/man1/$name.1" ]] || fail "$name: installed without a manual page"
+  [[ -f "$prefix/share/man/man1/$name.1.gz" ]] || fail "$name: installed without a manual page"
 done
 
-expected="$(printf '%s.1\n' "$@" | sort)"
+expected="$(printf '%s.1.gz\n' "$@" | sort)"
 installed="$(ls "$prefix/share/man/man1" 2>/dev/null | sort)"
 [[ "$expected" == "$installed" ]] ||
   fail "share/man/man1 holds: $(echo $installed); expected: $(echo $expected)"
+for page in "$prefix"/share/man/man1/*.gz; do
+  gzip -t "$page" 2>/dev/null || fail "$(basename "$page"): not a gzip file"
+done
 exit $failed

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the manual pages: each named page exists, is titled with its own
 # name, has the sections a reader looks for, a NAME line that whatis can
-# parse, and formats without any groff warning.
+# parse, formats without any groff warning, and names in SEE ALSO only
+# pages of the suite that name it back.
 # Usage: check_pages.sh <folder with the pages> <page name>...
 set -uo pipefail
 dir="$1"; shift
@@ -26,6 +27,18 @@ for name in "$@"; do
     status=$?
     if [[ $status -ne 0 || -n "$warnings" ]]; then
       fail "$name" "groff -T$device (status $status): $warnings"
+    fi
+  done
+done
+
+# SEE ALSO links run both ways between pages of the suite.
+see_also() { sed -n '/^\.SH SEE ALSO$/,/^\.SH /s/^\.BR \([^ ]*\) (1).*/\1/p' "$dir/$1.1" 2>/dev/null; }
+for name in "$@"; do
+  for other in $(see_also "$name"); do
+    if [[ " $* " != *" $other "* ]]; then
+      fail "$name" "SEE ALSO names $other, not a page of the suite"
+    elif ! see_also "$other" | grep -qx -- "$name"; then
+      fail "$name" "SEE ALSO names $other, whose page does not name $name back"
     fi
   done
 done

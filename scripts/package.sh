@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
-# Builds the suite for release (no tests) and packs it into a Debian
-# package; prints the path of the .deb.
+# Builds the suite for release (no tests) and packs it into two Debian
+# packages: trevik-tools (the console tools) and trevik-tools-x11 (PixPeek
+# and ddmodes). Prints the path of each .deb, one a line.
 #   bash scripts/package.sh [build folder]      (default: build-package)
-# Install it with: apt-get install ./<printed path>
+# Install either or both with: apt-get install ./<printed path>...
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-package}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTREVIK_TESTS=OFF >&2
-cmake --build "$build" -j 2 >&2
-rm -f "$build"/trevik-tools_*.deb
+cmake --build "$build" -j "$(nproc)" >&2
+rm -f "$build"/trevik-tools*.deb
 (cd "$build" && cpack -G DEB >&2)
 
-deb="$(find "$build" -maxdepth 1 -name 'trevik-tools_*.deb' | sort | tail -n 1)"
-if [[ -z "$deb" ]]; then
-  echo "package.sh: cpack wrote no trevik-tools .deb in $build" >&2
-  exit 1
-fi
-realpath "$deb"
+status=0
+for package in trevik-tools trevik-tools-x11; do
+  deb="$(find "$build" -maxdepth 1 -name "${package}_*.deb" | sort | tail -n 1)"
+  if [[ -z "$deb" ]]; then
+    echo "package.sh: cpack wrote no $package .deb in $build" >&2
+    status=1
+  else
+    realpath "$deb"
+  fi
+done
+exit $status

@@ -1,21 +1,55 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds every tool into build/bin and runs a
-# short demo of the tools on sample data made here.
+# short demo of the tools on sample data made here. One line per step; the
+# output of apt and of the build goes to log files in build/. A run that
+# finds everything installed and built shows the demo in its compact form.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+mkdir -p build
 
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build
+packages="$(bash scripts/install-deps.sh build/install-deps.log)"
+echo "$packages"
+
+log="$root/build/setup-build.log"
+if [[ -f build/build.ninja ]] && cmake --build build -- -n 2>/dev/null | grep -q '^ninja: no work to do'; then
+  echo "Build: nothing to build, the tools in build/bin are up to date."
+  built=0
+else
+  echo "Build: building every tool into build/bin, log in $log ..."
+  started=$SECONDS
+  if ! { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build; } >"$log" 2>&1; then
+    echo "Build: failed; the end of $log:" >&2
+    tail -n 30 "$log" >&2
+    exit 1
+  fi
+  echo "Build: done in $((SECONDS - started)) s."
+  built=1
+fi
 
 export BIN="$root/build/bin"
+paste_hint="the commands can be pasted after: export PATH=\"$BIN:\$PATH\""
+if [[ "$built" == 0 && "$packages" == *"nothing to install"* ]]; then
+  export DEMO_COMPACT=1
+  echo "Demo, compact as nothing was installed or built; $paste_hint"
+else
+  export DEMO_COMPACT=0
+  echo "Demo; $paste_hint"
+fi
 demo_dir="$(mktemp -d "${TMPDIR:-/tmp}/trevik-demo-XXXXXX")"
 trap 'rm -rf "$demo_dir"' EXIT
+failed=0
 for demo in scripts/demo/*.sh; do
-  echo
-  echo "=== demo: $(basename "$demo" .sh) ==="
-  (cd "$demo_dir" && bash "$root/$demo")
+  name="$(basename "$demo" .sh)"
+  [[ "$DEMO_COMPACT" == 1 ]] || echo
+  echo "== $(sed -n '1s/^# //p' "$demo")"
+  mkdir "$demo_dir/$name"
+  (cd "$demo_dir/$name" && bash "$root/$demo") || { echo "(the $name demo failed)"; failed=1; }
 done
-echo
-echo "Demo finished. The tools are in $BIN"
+[[ "$DEMO_COMPACT" == 1 ]] || echo
+if ((failed)); then
+  echo "Set-up done, but a demo failed. Every test: bash scripts/test.sh"
+else
+  echo "Set-up done: the tools are in build/bin. Every test: bash scripts/test.sh"
+fi
+exit $failed

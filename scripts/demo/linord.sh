@@ -1,10 +1,10 @@
+# LINORD: sort the lines of a text file, then without repeats, reversed.
 # LINORD: sort the lines of a text file, then again without repeats,
 # in reverse, ignoring case.
 set -e
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 printf 'pear\nApple\nfig\napple\npear\nBanana\n' > fruit.txt
-echo '$ LINORD fruit.txt'
-"$BIN/LINORD" fruit.txt 2>/dev/null
-cat fruit.txt.srt
-echo '$ LINORD fruit.txt sorted.txt /D /R /I'
-"$BIN/LINORD" fruit.txt sorted.txt /D /R /I 2>/dev/null
-cat sorted.txt
+run LINORD fruit.txt
+say "fruit.txt.srt: $(tr -d '\r' < fruit.txt.srt | paste -sd ' ')"
+run LINORD fruit.txt sorted.txt /D /R /I
+say "sorted.txt: $(tr -d '\r' < sorted.txt | paste -sd ' ')"

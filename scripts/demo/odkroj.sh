@@ -1,9 +1,8 @@
 # ODKROJ: cut a byte range (decimal, #hex or 0xhex) out of a file.
 set -e
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 printf '0123456789ABCDEF' >digits.bin
-echo '$ ODKROJ digits.bin part.bin #a 4'
-"$BIN/ODKROJ" digits.bin part.bin '#a' 4
-echo "part.bin: $(cat part.bin)"
-echo '$ ODKROJ digits.bin tail.bin 12 100'
-"$BIN/ODKROJ" digits.bin tail.bin 12 100
-echo "tail.bin: $(cat tail.bin)"
+run ODKROJ digits.bin part.bin '#a' 4
+say "part.bin: $(cat part.bin)"
+run ODKROJ digits.bin tail.bin 12 100
+say "tail.bin: $(cat tail.bin) (the range is cut short at the end of the file)"
