@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,6 +31,11 @@ std::ostream& operator<<(std::ostream& os, const Geometry& g) {
 }
 
 using Histogram = std::map<std::uint32_t, long>;
+
+// The red, green and blue of a 0xRRGGBB pixel.
+std::array<int, 3> channels(std::uint32_t p) {
+  return {static_cast<int>(p >> 16), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF)};
+}
 
 // A window's pixels as 0xRRGGBB, row by row.
 struct Image {
@@ -187,32 +193,32 @@ class PixPeekWindow : public testing::Test {
     display_.client(kXdotool, {"mousemove", "--window", id, "20", "20", "click", "3"});
   }
 
-  // The middle of the file list's selected row, found by the selection
-  // colour filling most of a pixel row.
+  // A point inside the file list's selected row, towards its left end and
+  // halfway down: the first band of pixel rows mostly in the theme's
+  // selection blue.
   static std::optional<std::pair<int, int>> selected_row(const Image& image) {
-    std::optional<std::pair<int, int>> found;
-    int first = -1;
-    int last = -1;
+    int top = -1;
+    int bottom = -1;
+    int left = 0;
     for (int y = 0; y < image.height; ++y) {
       int count = 0;
-      int left = -1;
+      int first = -1;
       for (int x = 0; x < image.width; ++x) {
-        std::uint32_t p = image.pixels[static_cast<std::size_t>(y * image.width + x)];
-        int r = static_cast<int>(p >> 16), g = static_cast<int>(p >> 8 & 0xFF), b = static_cast<int>(p & 0xFF);
-        if (b >= 180 && r <= 110 && g >= 100 && g <= 170) {
-          ++count;
-          if (left < 0) left = x;
-        }
+        auto [r, g, b] = channels(image.pixels[static_cast<std::size_t>(y * image.width + x)]);
+        if (b >= 180 && r <= 110 && g >= 100 && g <= 170 && count++ == 0) first = x;
       }
-      if (count >= 300 && first < 0) {
-        first = y;
-        found = {left + 60, y};
+      if (count < 300) {
+        if (top >= 0) break;
+        continue;
       }
-      if (count >= 300) last = y;
-      if (first >= 0 && count < 300) break;
+      if (top < 0) {
+        top = y;
+        left = first;
+      }
+      bottom = y;
     }
-    if (found) found->second = (first + last) / 2;
-    return found;
+    if (top < 0) return std::nullopt;
+    return std::pair{left + 60, (top + bottom) / 2};
   }
 
   xtest::VirtualDisplay display_;
@@ -231,7 +237,7 @@ Histogram histogram(const std::vector<std::uint32_t>& pixels) {
 // blue. Neither the greys and text of a box nor the theme's blue come near.
 long warning_orange(const Image& image) {
   return std::count_if(image.pixels.begin(), image.pixels.end(), [](std::uint32_t p) {
-    int r = static_cast<int>(p >> 16), g = static_cast<int>(p >> 8 & 0xFF), b = static_cast<int>(p & 0xFF);
+    auto [r, g, b] = channels(p);
     return r >= 180 && g >= 60 && g <= 220 && b <= 120 && r - b >= 100;
   });
 }

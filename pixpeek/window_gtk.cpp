@@ -133,7 +133,8 @@ class GtkPlatform final : public Platform {
                                          std::span<const FileFilter> filters) override {
     // Open answers with a response of the viewer's own rather than GTK's
     // accept response: the chooser then leaves deciding what Open means to
-    // the viewer, and does not add the file to the recently-used list.
+    // the viewer, and adds nothing to the recently-used list (with the list
+    // switched off, an addition would have the shared list rewritten empty).
     constexpr gint kOpenResponse = 1;
     Dialog dialog(gtk_file_chooser_dialog_new(displayable(title).c_str(), nullptr,
                                               GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
@@ -229,18 +230,19 @@ class GtkPlatform final : public Platform {
 }  // namespace
 
 std::unique_ptr<Platform> make_gtk_platform() {
-  // GTK's own options are not looked for in the arguments: everything
-  // after the program name is the path of the file to show.
-  //
   // The toolkit's own settings (the dialog's folder, size and sort order)
   // live in memory for this run only: nothing is written to the desktop's
   // settings store, and nothing fails noisily without a session bus. A
   // backend the user chose explicitly is kept.
   g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
+  // GTK's own options are not looked for in the arguments: everything
+  // after the program name is the path of the file to show.
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
   // No recently-used list: the dialog neither offers the files other runs
-  // chose nor records the one chosen now. Switched off, the list shows no
-  // Recent place, but the chooser's shortcut key would still list it.
+  // chose nor records the one chosen now. This is switched off before
+  // anything creates the toolkit's list keeper, which, told later, would
+  // rewrite the shared list empty. Switched off, the list has no Recent
+  // place in the dialog, but the chooser's shortcut key would still show it.
   g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
   gpointer chooser_class = g_type_class_ref(GTK_TYPE_FILE_CHOOSER_WIDGET);
   gtk_binding_entry_remove(gtk_binding_set_by_class(chooser_class), GDK_KEY_r, GDK_MOD1_MASK);
