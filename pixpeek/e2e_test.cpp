@@ -357,27 +357,24 @@ TEST_F(PixPeekWindow, DialogListsTheCurrentFolderAndRecordsNothing) {
   EXPECT_EQ(home_.read(".local/share/recently-used.xbel"), recent);
 }
 
-// A typed name of a missing file keeps the dialog open, however often it
-// is confirmed; the name of an existing one typed next is shown. The names
-// are relative to the folder shown, so that no completion of a longer path
-// pops up over the entry.
+// Typed names: a missing file keeps the dialog open, a folder is gone
+// into, and an existing file there is shown. The names are relative to the
+// folder shown, so that no completion of a longer path pops up over the
+// entry.
 TEST_F(PixPeekWindow, DialogTakesOnlyAnExistingFile) {
   dir_.write("here.scr", pixpeek::cells_screen());
+  std::filesystem::create_directory(dir_.file("sub"));
+  dir_.write("sub/inner.scr", pixpeek::cells_screen());
   start({});
   std::string dialog = wait_for_window("PixPeek: Select file");
   ASSERT_FALSE(dialog.empty());
   ASSERT_TRUE(wait_for_list(dialog));
-  send_keys(dialog, {{"key", "ctrl+l"}, {"type", "nope.scr"}});
-  // Enter presses the Open button, which answers a moment later; a viewer
-  // that took the name would show its file error box well within a second.
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    display_.client(kXdotool, {"key", "Return"});
-    ASSERT_FALSE(xtest::wait_until([&] { return !windows("PixPeek: FILE ERROR").empty(); }, 1000))
-        << "the dialog ended with a missing file";
-  }
-  send_keys(dialog, {{"key", "ctrl+a"}, {"type", "here.scr"}});
-  EXPECT_TRUE(press_until(dialog, "Return", [&] { return !windows("PixPeek: here.scr").empty(); }));
+  send_keys(dialog, {{"key", "ctrl+l"}, {"type", "nope.scr"}, {"key", "Return"},
+                     {"key", "ctrl+a"}, {"type", "sub"}, {"key", "Return"},
+                     {"key", "ctrl+l"}, {"type", "inner.scr"}});
+  EXPECT_TRUE(press_until(dialog, "Return", [&] { return !windows("PixPeek: inner.scr").empty(); }));
   EXPECT_TRUE(windows("PixPeek: FILE ERROR").empty());
+  EXPECT_TRUE(windows("PixPeek: sub").empty());
 }
 
 TEST(PixPeekExe, NoDisplayEndsWithOne) {

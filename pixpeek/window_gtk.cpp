@@ -78,6 +78,30 @@ Dialog warning_box(const std::string& caption, const std::string& text) {
   return box;
 }
 
+// The file dialog's Open answer: a response of the viewer's own rather
+// than GTK's accept response, so that the chooser leaves deciding what Open
+// means to the viewer and adds nothing to the recently-used list (with the
+// list switched off, an addition would have the shared list rewritten empty).
+constexpr gint kOpenResponse = 1;
+
+// The entry for a typed name when it has the dialog's focus; not the
+// search entry, where Enter starts a search.
+GtkEntry* focused_name_entry(GtkWidget* dialog) {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+  return GTK_IS_ENTRY(focus) && !GTK_IS_SEARCH_ENTRY(focus) ? GTK_ENTRY(focus) : nullptr;
+}
+
+// Enter in the name entry answers Open at once, with the name as it stands.
+// Through the default button the answer would come a moment later, after
+// the entry may have completed the name further (into a folder's only file).
+gboolean on_dialog_key(GtkWidget* dialog, GdkEventKey* event, gpointer) {
+  bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
+               event->keyval == GDK_KEY_ISO_Enter;
+  if (!enter || !focused_name_entry(dialog)) return FALSE;
+  gtk_dialog_response(GTK_DIALOG(dialog), kOpenResponse);
+  return TRUE;
+}
+
 class GtkPlatform final : public Platform {
  public:
   ~GtkPlatform() override {
@@ -131,16 +155,12 @@ class GtkPlatform final : public Platform {
 
   std::optional<std::string> choose_file(const std::string& title,
                                          std::span<const FileFilter> filters) override {
-    // Open answers with a response of the viewer's own rather than GTK's
-    // accept response: the chooser then leaves deciding what Open means to
-    // the viewer, and adds nothing to the recently-used list (with the list
-    // switched off, an addition would have the shared list rewritten empty).
-    constexpr gint kOpenResponse = 1;
     Dialog dialog(gtk_file_chooser_dialog_new(displayable(title).c_str(), nullptr,
                                               GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
                                               GTK_RESPONSE_CANCEL, "_Open", kOpenResponse,
                                               nullptr));
     gtk_dialog_set_default_response(GTK_DIALOG(dialog.get()), kOpenResponse);
+    g_signal_connect(dialog.get(), "key-press-event", G_CALLBACK(on_dialog_key), nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
     gtk_file_chooser_set_local_only(chooser, TRUE);
     for (const FileFilter& filter : filters) {
@@ -160,6 +180,7 @@ class GtkPlatform final : public Platform {
       GText path(gtk_file_chooser_get_filename(chooser));
       if (path && g_file_test(path.get(), G_FILE_TEST_IS_DIR)) {
         gtk_file_chooser_set_current_folder(chooser, path.get());
+        if (GtkEntry* entry = focused_name_entry(dialog.get())) gtk_entry_set_text(entry, "");
       } else if (path && is_existing_file(path.get())) {
         return std::string(path.get());
       } else {
