@@ -102,6 +102,18 @@ gboolean on_dialog_key(GtkWidget* dialog, GdkEventKey* event, gpointer) {
   return TRUE;
 }
 
+// The dialog's filters in the order given, the first one selected.
+void add_filters(GtkFileChooser* chooser, std::span<const FileFilter> filters) {
+  for (const FileFilter& filter : filters) {
+    GtkFileFilter* gtk_filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(gtk_filter, std::string(filter.name).c_str());
+    for (const std::string& glob : filter_globs(filter.patterns))
+      gtk_file_filter_add_pattern(gtk_filter, glob.c_str());
+    gtk_file_chooser_add_filter(chooser, gtk_filter);  // the chooser owns it now
+    if (&filter == &filters.front()) gtk_file_chooser_set_filter(chooser, gtk_filter);
+  }
+}
+
 class GtkPlatform final : public Platform {
  public:
   ~GtkPlatform() override {
@@ -163,14 +175,7 @@ class GtkPlatform final : public Platform {
     g_signal_connect(dialog.get(), "key-press-event", G_CALLBACK(on_dialog_key), nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
     gtk_file_chooser_set_local_only(chooser, TRUE);
-    for (const FileFilter& filter : filters) {
-      GtkFileFilter* gtk_filter = gtk_file_filter_new();
-      gtk_file_filter_set_name(gtk_filter, std::string(filter.name).c_str());
-      for (const std::string& glob : filter_globs(filter.patterns))
-        gtk_file_filter_add_pattern(gtk_filter, glob.c_str());
-      gtk_file_chooser_add_filter(chooser, gtk_filter);  // the chooser owns it now
-      if (&filter == &filters.front()) gtk_file_chooser_set_filter(chooser, gtk_filter);
-    }
+    add_filters(chooser, filters);
     GText folder(g_get_current_dir());
     gtk_file_chooser_set_current_folder(chooser, folder.get());
     // Open on a folder goes into it; only an existing file ends the
