@@ -21,6 +21,10 @@ const std::string kXdotool = "/usr/bin/xdotool";
 const std::string kXwininfo = "/usr/bin/xwininfo";
 const std::string kImport = "/usr/bin/import";
 
+// How long a window or dialog may take to come up: the viewer starts GTK,
+// under the sanitizers, on a small machine that other tests share.
+constexpr int kStartMs = 40000;
+
 struct Geometry {
   int left = 0, top = 0, width = 0, height = 0;
   bool operator==(const Geometry&) const = default;
@@ -99,11 +103,12 @@ class PixPeekWindow : public testing::Test {
 
   std::string wait_for_window(const std::string& title) {
     std::string id;
-    xtest::wait_until([&] {
-      auto found = windows(title);
-      if (!found.empty()) id = found.front();
+    auto found = [&] {
+      auto ids = windows(title);
+      if (!ids.empty()) id = ids.front();
       return !id.empty();
-    });
+    };
+    xtest::wait_until(found, kStartMs);
     return id;
   }
 
@@ -150,7 +155,7 @@ class PixPeekWindow : public testing::Test {
   // window takes input is lost, so it is sent again).
   bool press_until(const std::string& id, const std::string& key,
                    const std::function<bool()>& done) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    for (int attempt = 0; attempt < kStartMs / 1000; ++attempt) {
       display_.client(kXdotool, {"windowfocus", id});
       display_.client(kXdotool, {"key", key});
       if (xtest::wait_until(done, 1000)) return true;
@@ -164,12 +169,13 @@ class PixPeekWindow : public testing::Test {
   bool double_click_selected(const std::string& dialog, const std::function<bool()>& done) {
     for (int attempt = 0; attempt < 5; ++attempt) {
       std::optional<std::pair<int, int>> row;
-      if (!xtest::wait_until([&] { return (row = selected_row(capture(dialog))).has_value(); }))
+      if (!xtest::wait_until([&] { return (row = selected_row(capture(dialog))).has_value(); },
+                             kStartMs))
         return done();  // the dialog has gone
       display_.client(kXdotool, {"mousemove", "--window", dialog, std::to_string(row->first),
                                  std::to_string(row->second), "click", "--repeat", "2", "--delay",
                                  "80", "1"});
-      if (xtest::wait_until(done)) return true;
+      if (xtest::wait_until(done, kStartMs)) return true;
     }
     return false;
   }
@@ -177,7 +183,7 @@ class PixPeekWindow : public testing::Test {
   // Whether the dialog came to show its folder with a file selected, as it
   // does once it is ready to take keys.
   bool wait_for_list(const std::string& dialog) {
-    return xtest::wait_until([&] { return selected_row(capture(dialog)).has_value(); });
+    return xtest::wait_until([&] { return selected_row(capture(dialog)).has_value(); }, kStartMs);
   }
 
   // Sends xdotool key or type steps to the dialog.
