@@ -294,8 +294,8 @@ TEST(DialogFilters, PatternsMatchInEitherCase) {
 }
 
 // What the dialog may hand back: anything that exists and is not a folder,
-// even an empty file or a link to a file; a typed name of a missing file,
-// of a file in a missing folder or of a folder keeps the dialog open.
+// even an empty file or a link to a file. A typed name of a missing file or
+// of a file in a missing folder keeps the dialog open; a folder is gone into.
 TEST(DialogChoice, OnlyAnExistingFileCanBeChosen) {
   testkit::ScratchDir dir;
   dir.write("screen.scr", cells_screen());
