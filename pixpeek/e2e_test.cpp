@@ -2,6 +2,10 @@
 // inspected with xdotool, xwininfo and ImageMagick's import.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -17,6 +21,10 @@ const std::string kXdotool = "/usr/bin/xdotool";
 const std::string kXwininfo = "/usr/bin/xwininfo";
 const std::string kImport = "/usr/bin/import";
 
+// How long a window or dialog may take to come up: the viewer starts GTK,
+// under the sanitizers, on a small machine that other tests share.
+constexpr int kStartMs = 40000;
+
 struct Geometry {
   int left = 0, top = 0, width = 0, height = 0;
   bool operator==(const Geometry&) const = default;
@@ -28,24 +36,59 @@ std::ostream& operator<<(std::ostream& os, const Geometry& g) {
 
 using Histogram = std::map<std::uint32_t, long>;
 
+// The red, green and blue of a 0xRRGGBB pixel.
+std::array<int, 3> channels(std::uint32_t p) {
+  return {static_cast<int>(p >> 16), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF)};
+}
+
+// A window's pixels as 0xRRGGBB, row by row.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
 class PixPeekWindow : public testing::Test {
  protected:
   void SetUp() override {
     if (!display_.ok()) GTEST_SKIP() << display_.problem();
   }
 
-  // Starts the viewer in the scratch directory with these arguments.
+  void TearDown() override { finish_viewer(); }
+
+  // Ends the viewer if it still runs. Whatever path it took, the toolkit
+  // had nothing to say on stderr: no settings store it failed to reach, no
+  // warning or assertion of its own.
+  void finish_viewer() {
+    if (!viewer_) return;
+    viewer_.reset();
+    EXPECT_EQ(testkit::read_file(home_.file("stderr.txt")), "");
+  }
+
+  // Starts the viewer in the scratch directory with these arguments, its
+  // stderr going to a file. It runs with a home of its own and no session
+  // bus, so the desktop's settings store cannot be reached, and nothing
+  // outside says where the toolkit keeps its settings.
   void start(const std::vector<std::string>& args) {
-    std::vector<std::string> full{"-c", "cd \"$0\" && exec \"$@\"", dir_.path(), kExe};
+    finish_viewer();  // a viewer still running from before ends first
+    std::vector<std::string> full{
+        "-c", "unset GSETTINGS_BACKEND; cd \"$0\" && err=\"$1\" && shift && exec \"$@\" 2>\"$err\"",
+        dir_.path(), home_.file("stderr.txt"), kExe};
     full.insert(full.end(), args.begin(), args.end());
-    std::vector<std::string> env{display_.env(), "GDK_BACKEND=x11", "GDK_SCALE=1",
-                                 "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory"};
+    std::vector<std::string> env{display_.env(),
+                                 "GDK_BACKEND=x11",
+                                 "GDK_SCALE=1",
+                                 "NO_AT_BRIDGE=1",
+                                 "HOME=" + home_.path(),
+                                 "XDG_DATA_HOME=" + home_.file(".local/share"),
+                                 "XDG_CONFIG_HOME=" + home_.file(".config"),
+                                 "XDG_CACHE_HOME=" + home_.file(".cache"),
+                                 "DBUS_SESSION_BUS_ADDRESS=unix:path=" + home_.file("no-bus")};
 #ifdef TREVIK_SANITIZED
     // GTK keeps caches alive to the end of the process; only the viewer's
     // own code is checked for leaks, by its unit tests.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
 #endif
-    viewer_.reset();  // a viewer still running from before ends first
     viewer_.emplace("/bin/sh", full, env);
   }
 
@@ -60,11 +103,12 @@ class PixPeekWindow : public testing::Test {
 
   std::string wait_for_window(const std::string& title) {
     std::string id;
-    xtest::wait_until([&] {
-      auto found = windows(title);
-      if (!found.empty()) id = found.front();
+    auto found = [&] {
+      auto ids = windows(title);
+      if (!ids.empty()) id = ids.front();
       return !id.empty();
-    });
+    };
+    xtest::wait_until(found, kStartMs);
     return id;
   }
 
@@ -88,22 +132,30 @@ class PixPeekWindow : public testing::Test {
     return xtest::wait_until([&] { return geometry(id) == want; });
   }
 
-  // The window's pixels as 0xRRGGBB, row by row.
-  std::vector<std::uint32_t> capture(const std::string& id) {
-    std::string rgb = display_.client(kImport, {"-window", id, "-depth", "8", "rgb:-"});
-    std::vector<std::uint32_t> pixels(rgb.size() / 3);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-      pixels[i] = std::uint32_t{static_cast<unsigned char>(rgb[3 * i])} << 16 |
-                  std::uint32_t{static_cast<unsigned char>(rgb[3 * i + 1])} << 8 |
-                  static_cast<unsigned char>(rgb[3 * i + 2]);
-    return pixels;
+  Image capture(const std::string& id) {
+    std::string ppm = display_.client(kImport, {"-window", id, "-depth", "8", "ppm:-"});
+    std::istringstream in(ppm);
+    std::string magic;
+    int max = 0;
+    Image image;
+    in >> magic >> image.width >> image.height >> max;
+    in.get();
+    auto at = static_cast<std::size_t>(in.tellg());
+    if (magic != "P6" || max != 255 || !in) return {};
+    std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    if (ppm.size() < at + 3 * count) return {};
+    const auto* rgb = reinterpret_cast<const unsigned char*>(ppm.data() + at);
+    image.pixels.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+      image.pixels[i] = std::uint32_t{rgb[3 * i]} << 16 | std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+    return image;
   }
 
   // Presses `key` in the window until `done` holds (a key sent before the
   // window takes input is lost, so it is sent again).
   bool press_until(const std::string& id, const std::string& key,
                    const std::function<bool()>& done) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    for (int attempt = 0; attempt < kStartMs / 1000; ++attempt) {
       display_.client(kXdotool, {"windowfocus", id});
       display_.client(kXdotool, {"key", key});
       if (xtest::wait_until(done, 1000)) return true;
@@ -111,12 +163,73 @@ class PixPeekWindow : public testing::Test {
     return false;
   }
 
+  // Chooses the row selected in the dialog's file list with a double
+  // click until `done` holds (two clicks that a busy machine sends too far
+  // apart select the row again and are repeated).
+  bool double_click_selected(const std::string& dialog, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      std::optional<std::pair<int, int>> row;
+      if (!xtest::wait_until([&] { return (row = selected_row(capture(dialog))).has_value(); },
+                             kStartMs))
+        return done();  // the dialog has gone
+      display_.client(kXdotool, {"mousemove", "--window", dialog, std::to_string(row->first),
+                                 std::to_string(row->second), "click", "--repeat", "2", "--delay",
+                                 "80", "1"});
+      if (xtest::wait_until(done, kStartMs)) return true;
+    }
+    return false;
+  }
+
+  // Whether the dialog came to show its folder with a file selected, as it
+  // does once it is ready to take keys.
+  bool wait_for_list(const std::string& dialog) {
+    return xtest::wait_until([&] { return selected_row(capture(dialog)).has_value(); }, kStartMs);
+  }
+
+  // Sends xdotool key or type steps to the dialog.
+  void send_keys(const std::string& dialog, const std::vector<std::vector<std::string>>& steps) {
+    display_.client(kXdotool, {"windowfocus", "--sync", dialog});
+    for (std::vector<std::string> step : steps) {
+      step.insert(step.begin() + 1, {"--delay", "30"});
+      display_.client(kXdotool, step);
+    }
+  }
+
   void right_click(const std::string& id) {
     display_.client(kXdotool, {"mousemove", "--window", id, "20", "20", "click", "3"});
   }
 
+  // A point inside the file list's selected row, towards its left end and
+  // halfway down: the first band of pixel rows mostly in the theme's
+  // selection blue.
+  static std::optional<std::pair<int, int>> selected_row(const Image& image) {
+    int top = -1;
+    int bottom = -1;
+    int left = 0;
+    for (int y = 0; y < image.height; ++y) {
+      int count = 0;
+      int first = -1;
+      for (int x = 0; x < image.width; ++x) {
+        auto [r, g, b] = channels(image.pixels[static_cast<std::size_t>(y * image.width + x)]);
+        if (b >= 180 && r <= 110 && g >= 100 && g <= 170 && count++ == 0) first = x;
+      }
+      if (count < 300) {
+        if (top >= 0) break;
+        continue;
+      }
+      if (top < 0) {
+        top = y;
+        left = first;
+      }
+      bottom = y;
+    }
+    if (top < 0) return std::nullopt;
+    return std::pair{left + 60, (top + bottom) / 2};
+  }
+
   xtest::VirtualDisplay display_;
   testkit::ScratchDir dir_;
+  testkit::ScratchDir home_;  // the viewer's home, and its stderr
   std::optional<xtest::Child> viewer_;
 };
 
@@ -124,6 +237,15 @@ Histogram histogram(const std::vector<std::uint32_t>& pixels) {
   Histogram counts;
   for (std::uint32_t p : pixels) ++counts[p];
   return counts;
+}
+
+// Pixels of the warning icon's orange: strong red, some green, little
+// blue. Neither the greys and text of a box nor the theme's blue come near.
+long warning_orange(const Image& image) {
+  return std::count_if(image.pixels.begin(), image.pixels.end(), [](std::uint32_t p) {
+    auto [r, g, b] = channels(p);
+    return r >= 180 && g >= 60 && g <= 220 && b <= 120 && r - b >= 100;
+  });
 }
 
 TEST_F(PixPeekWindow, ShowsTheScreenExactlyAndTogglesTheScale) {
@@ -146,7 +268,7 @@ TEST_F(PixPeekWindow, ShowsTheScreenExactlyAndTogglesTheScale) {
   for (auto [colour, count] : single) double_size[colour] = 4 * count;
   std::vector<std::uint32_t> pixels;
   // The first paint may come a moment after the window maps.
-  EXPECT_TRUE(xtest::wait_until([&] { return histogram(pixels = capture(id)) == single; }));
+  EXPECT_TRUE(xtest::wait_until([&] { return histogram(pixels = capture(id).pixels) == single; }));
   ASSERT_EQ(pixels.size(), 256u * 192u);
   const std::pair<int, std::uint32_t> spots[] = {{0, 0xFFFFFF},     {1, 0x000000},
                                                  {8, 0x0000C3},     {15, 0xC30000},
@@ -158,7 +280,7 @@ TEST_F(PixPeekWindow, ShowsTheScreenExactlyAndTogglesTheScale) {
   ASSERT_TRUE(wait_for_geometry(id, {100, 80, 256, 192})) << geometry(id);
   right_click(id);
   EXPECT_TRUE(wait_for_geometry(id, {100, 80, 512, 384})) << geometry(id);
-  EXPECT_TRUE(xtest::wait_until([&] { return histogram(pixels = capture(id)) == double_size; }));
+  EXPECT_TRUE(xtest::wait_until([&] { return histogram(pixels = capture(id).pixels) == double_size; }));
   ASSERT_EQ(pixels.size(), 512u * 384u);
   for (auto [at, rgb] : spots) {
     // Pixel (x, y) is the block of 2 x 2 at (2x, 2y).
@@ -168,7 +290,7 @@ TEST_F(PixPeekWindow, ShowsTheScreenExactlyAndTogglesTheScale) {
   }
   right_click(id);
   EXPECT_TRUE(wait_for_geometry(id, {100, 80, 256, 192})) << geometry(id);
-  EXPECT_TRUE(xtest::wait_until([&] { return histogram(capture(id)) == single; }));
+  EXPECT_TRUE(xtest::wait_until([&] { return histogram(capture(id).pixels) == single; }));
 
   // Off the screen to the left: the next click brings the left edge back.
   display_.client(kXdotool, {"windowmove", id, "-40", "30"});
@@ -182,6 +304,10 @@ TEST_F(PixPeekWindow, MissingFileAsksRetryOrCancel) {
   std::string box = wait_for_window("PixPeek: FILE ERROR");
   ASSERT_FALSE(box.empty());
   EXPECT_TRUE(windows("PixPeek: ERROR").empty()) << "the viewer window shows too early";
+  // The theme's warning icon: about 870 pixels of its orange at 48 x 48.
+  long orange = 0;
+  EXPECT_TRUE(xtest::wait_until([&] { return (orange = warning_orange(capture(box))) >= 400; }))
+      << orange;
   EXPECT_TRUE(press_until(box, "Escape", [&] { return viewer_->wait_exit(0) >= 0; }));
   EXPECT_EQ(viewer_->wait_exit(10000), 1);
 
@@ -200,6 +326,61 @@ TEST_F(PixPeekWindow, NoArgumentAsksForAFileAndCancelEndsWithOne) {
   EXPECT_TRUE(windows("PixPeek: ERROR").empty()) << "the viewer window shows too early";
   EXPECT_TRUE(press_until(dialog, "Escape", [&] { return viewer_->wait_exit(0) >= 0; }));
   EXPECT_EQ(viewer_->wait_exit(10000), 1);
+}
+
+// The dialog lists the current folder, whatever the recently used files
+// are, and choosing a file there leaves that list as it was.
+TEST_F(PixPeekWindow, DialogListsTheCurrentFolderAndRecordsNothing) {
+  dir_.write("here.scr", pixpeek::cells_screen());
+  home_.write("elsewhere.scr", pixpeek::cells_screen());
+  std::filesystem::create_directories(home_.file(".local/share"));
+  const std::string recent =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<xbel version=\"1.0\"\n"
+      "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
+      "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n>\n"
+      "  <bookmark href=\"file://" + home_.file("elsewhere.scr") + "\" added=\"2026-01-01T00:00:00Z\""
+      " modified=\"2026-01-01T00:00:00Z\" visited=\"2026-01-01T00:00:00Z\">\n"
+      "    <info>\n      <metadata owner=\"http://freedesktop.org\">\n"
+      "        <mime:mime-type type=\"application/octet-stream\"/>\n"
+      "        <bookmark:applications>\n"
+      "          <bookmark:application name=\"other\" exec=\"&apos;other %u&apos;\""
+      " modified=\"2026-01-01T00:00:00Z\" count=\"1\"/>\n"
+      "        </bookmark:applications>\n      </metadata>\n    </info>\n  </bookmark>\n</xbel>";
+  home_.write(".local/share/recently-used.xbel", recent);
+
+  start({});
+  std::string dialog = wait_for_window("PixPeek: Select file");
+  ASSERT_FALSE(dialog.empty());
+  // Alt+R is the chooser's key for the list of recently used files.
+  ASSERT_TRUE(wait_for_list(dialog));
+  send_keys(dialog, {{"key", "alt+r"}});
+  EXPECT_TRUE(double_click_selected(dialog, [&] { return !windows("PixPeek: here.scr").empty(); }));
+  EXPECT_TRUE(windows("PixPeek: elsewhere.scr").empty());
+  // The toolkit would write the list a moment after the choice.
+  EXPECT_FALSE(xtest::wait_until(
+      [&] { return home_.read(".local/share/recently-used.xbel") != recent; }, 3000));
+  EXPECT_EQ(home_.read(".local/share/recently-used.xbel"), recent);
+}
+
+// Typed names: a missing file keeps the dialog open, a folder is gone
+// into, and an existing file there is shown. The names are relative to the
+// folder shown, so that no completion of a longer path pops up over the
+// entry.
+TEST_F(PixPeekWindow, DialogTakesOnlyAnExistingFile) {
+  dir_.write("here.scr", pixpeek::cells_screen());
+  std::filesystem::create_directory(dir_.file("sub"));
+  dir_.write("sub/inner.scr", pixpeek::cells_screen());
+  start({});
+  std::string dialog = wait_for_window("PixPeek: Select file");
+  ASSERT_FALSE(dialog.empty());
+  ASSERT_TRUE(wait_for_list(dialog));
+  send_keys(dialog, {{"key", "ctrl+l"}, {"type", "nope.scr"}, {"key", "Return"},
+                     {"key", "ctrl+a"}, {"type", "sub"}, {"key", "Return"},
+                     {"key", "ctrl+l"}, {"type", "inner.scr"}});
+  EXPECT_TRUE(press_until(dialog, "Return", [&] { return !windows("PixPeek: inner.scr").empty(); }));
+  EXPECT_TRUE(windows("PixPeek: FILE ERROR").empty());
+  EXPECT_TRUE(windows("PixPeek: sub").empty());
 }
 
 TEST(PixPeekExe, NoDisplayEndsWithOne) {

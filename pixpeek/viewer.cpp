@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace pixpeek {
 namespace {
 
@@ -143,6 +145,11 @@ std::string raw_command_line(std::span<const char* const> args) {
 std::string_view file_name(std::string_view path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool is_existing_file(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 int run_viewer(Platform& platform, std::string_view path, std::pmr::memory_resource* memory) {

@@ -92,6 +92,10 @@ std::string raw_command_line(std::span<const char* const> args);
 /// The file's name without its folder.
 std::string_view file_name(std::string_view path);
 
+/// Whether the dialog may return `path`: it names something that exists
+/// and is not a folder (a typed name need not).
+bool is_existing_file(const std::string& path);
+
 /// Start-up, then the window's run. `path` is the command-line path
 /// (empty: ask with the dialog); buffers come from `memory`. The exit
 /// status: the loop's code once the window closes, 1 when start-up ends

@@ -6,6 +6,9 @@
 #include <functional>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "pixpeek/test_screens.h"
 #include "testkit/testkit.h"
 
@@ -288,6 +291,24 @@ TEST(DialogFilters, PatternsMatchInEitherCase) {
             (std::vector<std::string>{"*.[sS][cC][rR]", "*.[zZ][xX][sS]"}));
   EXPECT_EQ(filter_globs("*.*"), std::vector<std::string>{"*"});
   EXPECT_EQ(filter_globs("a1?;;*.Z80"), (std::vector<std::string>{"[aA]1?", "*.[zZ]80"}));
+}
+
+// What the dialog may hand back: anything that exists and is not a folder,
+// even an empty file or a link to a file. A typed name of a missing file or
+// of a file in a missing folder keeps the dialog open; a folder is gone into.
+TEST(DialogChoice, OnlyAnExistingFileCanBeChosen) {
+  testkit::ScratchDir dir;
+  dir.write("screen.scr", cells_screen());
+  dir.write("empty.scr", "");
+  ASSERT_EQ(mkdir(dir.file("folder.scr").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("screen.scr", dir.file("link.scr").c_str()), 0);
+  ASSERT_EQ(symlink("gone.scr", dir.file("dangling.scr").c_str()), 0);
+  ASSERT_EQ(symlink("folder.scr", dir.file("folder-link").c_str()), 0);
+  const std::pair<std::string_view, bool> cases[] = {
+      {"screen.scr", true},    {"empty.scr", true},         {"link.scr", true},
+      {"missing.scr", false},  {"gone/screen.scr", false},  {"folder.scr", false},
+      {"dangling.scr", false}, {"folder-link", false},      {"screen.scr/x", false}};
+  for (auto [name, want] : cases) EXPECT_EQ(is_existing_file(dir.file(name)), want) << name;
 }
 
 }  // namespace

@@ -51,6 +51,69 @@ Surface make_surface(const Picture& picture) {
   return surface;
 }
 
+// A modal box without an owner window: the theme's warning icon beside
+// the text. GTK's message dialog no longer shows an icon for its message
+// type, so the box is laid out here.
+Dialog warning_box(const std::string& caption, const std::string& text) {
+  Dialog box(gtk_dialog_new());
+  GtkWindow* window = GTK_WINDOW(box.get());
+  gtk_window_set_title(window, displayable(caption).c_str());
+  gtk_window_set_modal(window, TRUE);
+  gtk_window_set_resizable(window, FALSE);
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  gtk_container_set_border_width(GTK_CONTAINER(row), 12);
+  GtkWidget* icon = gtk_image_new_from_icon_name("dialog-warning", GTK_ICON_SIZE_DIALOG);
+  gtk_widget_set_valign(icon, GTK_ALIGN_START);
+  gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+  // A long path wraps anywhere rather than widening the box off the screen.
+  GtkWidget* label = gtk_label_new(displayable(text).c_str());
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+  gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box.get()))), row, TRUE,
+                     TRUE, 0);
+  gtk_widget_show_all(row);
+  return box;
+}
+
+// The file dialog's Open answer: a response of the viewer's own rather
+// than GTK's accept response, so that the chooser leaves deciding what Open
+// means to the viewer and adds nothing to the recently-used list (with the
+// list switched off, an addition would have the shared list rewritten empty).
+constexpr gint kOpenResponse = 1;
+
+// The entry for a typed name when it has the dialog's focus; not the
+// search entry, where Enter starts a search.
+GtkEntry* focused_name_entry(GtkWidget* dialog) {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+  return GTK_IS_ENTRY(focus) && !GTK_IS_SEARCH_ENTRY(focus) ? GTK_ENTRY(focus) : nullptr;
+}
+
+// Enter in the name entry answers Open at once, with the name as it stands.
+// Through the default button the answer would come a moment later, after
+// the entry may have completed the name further (into a folder's only file).
+gboolean on_dialog_key(GtkWidget* dialog, GdkEventKey* event, gpointer) {
+  bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
+               event->keyval == GDK_KEY_ISO_Enter;
+  if (!enter || !focused_name_entry(dialog)) return FALSE;
+  gtk_dialog_response(GTK_DIALOG(dialog), kOpenResponse);
+  return TRUE;
+}
+
+// The dialog's filters in the order given, the first one selected.
+void add_filters(GtkFileChooser* chooser, std::span<const FileFilter> filters) {
+  for (const FileFilter& filter : filters) {
+    GtkFileFilter* gtk_filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(gtk_filter, std::string(filter.name).c_str());
+    for (const std::string& glob : filter_globs(filter.patterns))
+      gtk_file_filter_add_pattern(gtk_filter, glob.c_str());
+    gtk_file_chooser_add_filter(chooser, gtk_filter);  // the chooser owns it now
+    if (&filter == &filters.front()) gtk_file_chooser_set_filter(chooser, gtk_filter);
+  }
+}
+
 class GtkPlatform final : public Platform {
  public:
   ~GtkPlatform() override {
@@ -59,20 +122,19 @@ class GtkPlatform final : public Platform {
 
   Answer message_box(const std::string& caption, const std::string& text,
                      Buttons buttons) override {
-    GtkButtonsType kind = buttons == Buttons::kOk         ? GTK_BUTTONS_OK
-                          : buttons == Buttons::kOkCancel ? GTK_BUTTONS_OK_CANCEL
-                                                          : GTK_BUTTONS_NONE;
-    Dialog box(gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, kind, "%s",
-                                      displayable(text).c_str()));
+    Dialog box(warning_box(caption, text));
     if (buttons == Buttons::kRetryCancel) {
       gtk_dialog_add_buttons(GTK_DIALOG(box.get()), "_Retry", GTK_RESPONSE_ACCEPT, "_Cancel",
                              GTK_RESPONSE_CANCEL, nullptr);
+    } else {
+      gtk_dialog_add_button(GTK_DIALOG(box.get()), "_OK", GTK_RESPONSE_OK);
+      if (buttons == Buttons::kOkCancel)
+        gtk_dialog_add_button(GTK_DIALOG(box.get()), "_Cancel", GTK_RESPONSE_CANCEL);
     }
     // The first button is the default, so Enter answers OK or Retry.
     gtk_dialog_set_default_response(GTK_DIALOG(box.get()), buttons == Buttons::kRetryCancel
                                                                ? GTK_RESPONSE_ACCEPT
                                                                : GTK_RESPONSE_OK);
-    gtk_window_set_title(GTK_WINDOW(box.get()), displayable(caption).c_str());
     gint response = gtk_dialog_run(GTK_DIALOG(box.get()));
     if (response == GTK_RESPONSE_OK) return Answer::kOk;
     if (response == GTK_RESPONSE_ACCEPT) return Answer::kRetry;
@@ -107,22 +169,29 @@ class GtkPlatform final : public Platform {
                                          std::span<const FileFilter> filters) override {
     Dialog dialog(gtk_file_chooser_dialog_new(displayable(title).c_str(), nullptr,
                                               GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-                                              GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
+                                              GTK_RESPONSE_CANCEL, "_Open", kOpenResponse,
                                               nullptr));
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog.get()), kOpenResponse);
+    g_signal_connect(dialog.get(), "key-press-event", G_CALLBACK(on_dialog_key), nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
     gtk_file_chooser_set_local_only(chooser, TRUE);
-    for (const FileFilter& filter : filters) {
-      GtkFileFilter* gtk_filter = gtk_file_filter_new();
-      gtk_file_filter_set_name(gtk_filter, std::string(filter.name).c_str());
-      for (const std::string& glob : filter_globs(filter.patterns))
-        gtk_file_filter_add_pattern(gtk_filter, glob.c_str());
-      gtk_file_chooser_add_filter(chooser, gtk_filter);  // the chooser owns it now
-      if (&filter == &filters.front()) gtk_file_chooser_set_filter(chooser, gtk_filter);
+    add_filters(chooser, filters);
+    GText folder(g_get_current_dir());
+    gtk_file_chooser_set_current_folder(chooser, folder.get());
+    // Open on a folder goes into it; only an existing file ends the
+    // dialog, and any other name typed leaves it open.
+    for (;;) {
+      if (gtk_dialog_run(GTK_DIALOG(dialog.get())) != kOpenResponse) return std::nullopt;
+      GText path(gtk_file_chooser_get_filename(chooser));
+      if (path && g_file_test(path.get(), G_FILE_TEST_IS_DIR)) {
+        gtk_file_chooser_set_current_folder(chooser, path.get());
+        if (GtkEntry* entry = focused_name_entry(dialog.get())) gtk_entry_set_text(entry, "");
+      } else if (path && is_existing_file(path.get())) {
+        return std::string(path.get());
+      } else {
+        gtk_widget_error_bell(dialog.get());
+      }
     }
-    if (gtk_dialog_run(GTK_DIALOG(dialog.get())) != GTK_RESPONSE_ACCEPT) return std::nullopt;
-    GText path(gtk_file_chooser_get_filename(chooser));
-    if (!path) return std::nullopt;
-    return std::string(path.get());
   }
 
   void set_title(const std::string& title) override {
@@ -187,9 +256,23 @@ class GtkPlatform final : public Platform {
 }  // namespace
 
 std::unique_ptr<Platform> make_gtk_platform() {
+  // The toolkit's own settings (the dialog's folder, size and sort order)
+  // live in memory for this run only: nothing is written to the desktop's
+  // settings store, and nothing fails noisily without a session bus. A
+  // backend the user chose explicitly is kept.
+  g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
   // GTK's own options are not looked for in the arguments: everything
   // after the program name is the path of the file to show.
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  // No recently-used list: the dialog neither offers the files other runs
+  // chose nor records the one chosen now. This is switched off before
+  // anything creates the toolkit's list keeper, which, told later, would
+  // rewrite the shared list empty. Switched off, the list has no Recent
+  // place in the dialog, but the chooser's shortcut key would still show it.
+  g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
+  gpointer chooser_class = g_type_class_ref(GTK_TYPE_FILE_CHOOSER_WIDGET);
+  gtk_binding_entry_remove(gtk_binding_set_by_class(chooser_class), GDK_KEY_r, GDK_MOD1_MASK);
+  g_type_class_unref(chooser_class);
   return std::make_unique<GtkPlatform>();
 }
 
