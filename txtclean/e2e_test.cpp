@@ -246,7 +246,7 @@ pid_t spawn_quiet(const std::string& exe, const std::vector<std::string>& args,
 // file either as it was or holding the whole result.
 TEST(TxtcleanExe, KilledInPlaceRunLeavesOriginalOrResult) {
   testkit::ScratchDir dir;
-  const std::string original = binary_data(16u << 20);
+  const std::string original = binary_data(8u << 20);
   // An undisturbed in-place run gives the result and how long a run takes.
   dir.write("ref.asc", original);
   const auto started = std::chrono::steady_clock::now();

@@ -121,7 +121,7 @@ inline constexpr std::size_t kInputBlock = 1 << 18;
 
 enum class Failure {
   kNone,
-  kOpenInput,    // the input cannot be opened or sized; `error` holds errno
+  kOpenInput,    // the input cannot be opened, sized or (a stream) read; `error` holds errno
   kSpool,        // a stream input could not be kept in a temporary file
   kNoMemory,     // `asked` bytes of buffer could not be allocated
   kShortRead,    // the input ended or failed after `done` of `asked` bytes
