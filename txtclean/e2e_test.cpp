@@ -151,6 +151,23 @@ TEST(TxtcleanExe, StreamInputsAreReadToTheirEnd) {
   }
 }
 
+// A file that holds fewer bytes than its size says (a sysfs file claims a
+// page) ends the run with a short read.
+TEST(TxtcleanExe, FileShorterThanItsSize) {
+  const std::string path = "/sys/kernel/profiling";
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) != 4096 || error)
+    GTEST_SKIP() << path << " is not here with its usual size";
+  const std::size_t held = testkit::read_file(path).size();
+  testkit::ScratchDir dir;
+  auto r = dir.run(kExe, {path, "out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: Can not read file. Read only " + std::to_string(held) +
+                       " from 4096 bytes.\r\n");
+  EXPECT_EQ(r.out, kBanner + "    Input file: " + path +
+                       "\r\n   Output file: out\r\n    Input size: 4096\r\n");
+}
+
 // A stream is kept in a temporary file until it ends; when that folder
 // cannot take it, the message names the folder.
 TEST(TxtcleanExe, StreamWithoutRoomForItsCopy) {
