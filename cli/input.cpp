@@ -27,13 +27,17 @@ Input open_input(const std::string& path, int* err) {
   return in;
 }
 
+std::string temporary_folder() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir ? dir : "/tmp";
+}
+
 namespace {
 
 // An unnamed file for the spooled bytes: gone with the process whatever
 // happens, so a kill leaves nothing behind.
 File temporary_file(int* err) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string folder = dir && *dir ? dir : "/tmp";
+  std::string folder = temporary_folder();
   int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return File(fd);
   std::string name = folder + "/.spool-XXXXXX";

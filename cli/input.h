@@ -27,8 +27,12 @@ struct SpoolFailure {
   bool while_reading = false;  // the input failed, not the temporary file
 };
 
+/// The folder temporary files go to: $TMPDIR, else /tmp. Named in the
+/// message when a spool fails there.
+std::string temporary_folder();
+
 /// Reads a stream input to its end into an unnamed temporary file (in
-/// $TMPDIR, else /tmp) and puts that in its place, at its start, with
+/// temporary_folder()) and puts that in its place, at its start, with
 /// `size` the bytes read: for a tool that needs the size before it starts
 /// or reads its input twice. A regular input is left as it is.
 SpoolFailure spool(Input& in);

@@ -1,5 +1,8 @@
-// txtclean's cleaning against a literal reading of its two-step rule, and
-// the line writer's bytes and statistics against the lines it was given.
+// txtclean's cleaning, fed in blocks of fuzzed size, against a literal
+// reading of its two-step rule over the whole input at once: the same
+// bytes and the same line statistics.
+#include <algorithm>
+
 #include "fuzz/fuzz_util.h"
 #include "txtclean/txtclean.h"
 
@@ -37,30 +40,32 @@ std::vector<std::string> clean_reference(std::string_view d) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view in = fuzz::as_text(data, size);
-  txtclean::derive_output_name(in);
-  if (size == 0) return 0;
-  std::vector<std::string> lines;
-  txtclean::clean_lines(in, [&](std::string_view line) {
-    lines.emplace_back(line);
-    return true;
-  });
-  if (lines != clean_reference(in)) fuzz::finding("lines differ from the reference");
+  txtclean::derive_output_name(fuzz::as_text(data, size));
+  if (size < 2) return 0;
+  // Blocks up to 40 bytes cross the cleaner's 8-byte words in every way.
+  const fuzz::BlockedInput input = fuzz::blocked_input(data, size, 40);
 
-  cli::File out = fuzz::memory_file("");
-  txtclean::LineWriter writer(out.fd());
+  txtclean::Cleaner cleaner;
+  std::vector<char> out(txtclean::Cleaner::output_room(input.block));
+  std::string got;
+  for (std::size_t at = 0; at < input.rest.size(); at += input.block) {
+    std::string_view piece = input.rest.substr(at, input.block);
+    got.append(out.data(), cleaner.clean(piece.data(), piece.size(), out.data()));
+  }
+  got.append(out.data(), cleaner.finish(out.data()));
+
   std::string want;
   std::uint64_t longest = 0;
+  const std::vector<std::string> lines = clean_reference(input.rest);
   for (const std::string& line : lines) {
-    writer.add(line);
     want += line + "\r\n";
     longest = std::max<std::uint64_t>(longest, line.size());
   }
-  writer.finish();
-  if (writer.stats().lines != lines.size() || writer.stats().longest != longest ||
-      writer.written() != want.size())
+  if (got != want) fuzz::finding("cleaned bytes differ from the reference");
+  if (cleaner.stats().lines != lines.size() || cleaner.stats().longest != longest)
     fuzz::finding("statistics differ");
-  if (fuzz::contents(out) != want) fuzz::finding("written bytes differ");
-  txtclean::average_line(want.size(), lines.size());
+  auto average = txtclean::average_line(want.size(), lines.size());
+  if (!average || average->whole * lines.size() > want.size() || average->hundredths > 99)
+    fuzz::finding("average out of range");
   return 0;
 }

@@ -2,25 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "cli/console.h"
 #include "cli/file.h"
+#include "cli/input.h"
+#include "cli/output.h"
 
 namespace txtclean {
-
-namespace {
-
-// Lines up to this length share the buffer with their CR LF; longer ones
-// are written on their own so the buffer never holds more than its size.
-constexpr std::size_t kLongLine = kOutputBuffer - 2;
-
-// Files up to this size keep their exact average; from here on the
-// figures are scaled down by 256 first, as the report always did.
-constexpr std::uint64_t kExactAverageLimit = 16777216;
-
-}  // namespace
 
 std::optional<Settings> parse_args(const std::vector<std::string>& args) {
   if (args.empty()) return std::nullopt;
@@ -41,78 +33,229 @@ std::string derive_output_name(std::string_view input) {
 }
 
 std::optional<Average> average_line(std::uint64_t output_size, std::uint64_t lines) {
-  if (output_size >= kExactAverageLimit) {
-    output_size /= 256;
-    lines /= 256;
-  }
   if (lines == 0) return std::nullopt;
-  return Average{output_size / lines, output_size * 100 / lines % 100};
+  // The hundredths from the remainder, so no product can overflow.
+  return Average{output_size / lines, output_size % lines * 100 / lines};
 }
 
-LoadResult load(int fd, std::uint64_t size) {
-  LoadResult r;
-  try {
-    r.data = std::make_unique_for_overwrite<char[]>(size);
-  } catch (const std::bad_alloc&) {
-    r.error = LoadResult::Error::kNoMemory;
-    return r;
-  }
-  // One read() returns at most about 2 GiB on Linux, so a large file takes
-  // several; only an early end or an error makes the read short.
-  while (r.got < size) {
-    long n = cli::read_some(fd, r.data.get() + r.got, size - r.got, nullptr);
-    if (n <= 0) {
-      r.error = LoadResult::Error::kShortRead;
-      break;
+namespace {
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// True when some byte of the word is below 20: a word without one is all
+// text. Exact for the question "is there one" (the usual has-less-than
+// test, valid for limits up to 80).
+constexpr bool has_byte_below_20(std::uint64_t w) {
+  return ((w - kEachByte * 0x20) & ~w & kHighBits) != 0;
+}
+
+constexpr bool has_zero_byte(std::uint64_t w) { return ((w - kEachByte) & ~w & kHighBits) != 0; }
+
+// True when every byte of the word is a control byte other than TAB and
+// LF: such a word is one stretch of a break, whatever its bytes.
+constexpr bool only_plain_controls(std::uint64_t w) {
+  return (w & kEachByte * 0xE0) == 0 && !has_zero_byte(w ^ kEachByte * '\t') &&
+         !has_zero_byte(w ^ kEachByte * '\n');
+}
+
+static_assert(!has_byte_below_20(0x2020202020202020) && has_byte_below_20(0xFFFFFFFFFFFFFF1F) &&
+              has_byte_below_20(0x1FFFFFFFFFFFFFFF) && !has_byte_below_20(0xFFFFFFFFFFFFFFFF));
+static_assert(only_plain_controls(0) && only_plain_controls(0x1F1F0D1A0B080100) &&
+              !only_plain_controls(0x0000000000000900) && !only_plain_controls(0x0A00000000000000) &&
+              !only_plain_controls(0x2000000000000000));
+
+}  // namespace
+
+std::size_t Cleaner::clean(const char* in, std::size_t n, char* out) {
+  // The state lives in locals for the loop: every store into `out` could
+  // otherwise alias the members and force them back to memory.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(in);
+  bool open = line_open_;
+  std::uint64_t lines = stats_.lines, longest = stats_.longest;
+  std::size_t o = 0;
+  // Where the current line began in `out`; before it when an earlier block
+  // holds its first bytes.
+  std::int64_t start = -static_cast<std::int64_t>(line_length_);
+
+  // One byte at a time without a branch: the classes of binary data come
+  // in no order a predictor could learn.
+  auto clean_bytes = [&](const unsigned char* b, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const unsigned char c = b[k];
+      const bool text = kIsText[c];
+      const bool ends = open && !text;
+      const auto length = static_cast<std::uint64_t>(static_cast<std::int64_t>(o) - start);
+      longest = ends && length > longest ? length : longest;
+      out[o] = text ? static_cast<char>(c) : '\r';
+      out[o + 1] = '\n';
+      o += static_cast<std::size_t>(text) + 2 * static_cast<std::size_t>(ends);
+      start = ends ? static_cast<std::int64_t>(o) : start;
+      lines += ends;
+      open = text || c == '\n';
     }
-    r.got += static_cast<std::uint64_t>(n);
+  };
+
+  // Whole words of text are copied and whole words of control bytes
+  // skipped; only mixed words go byte by byte.
+  std::size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes + i, 8);
+    if (!has_byte_below_20(w)) {
+      std::memcpy(out + o, &w, 8);
+      o += 8;
+      open = true;
+    } else if (only_plain_controls(w)) {
+      if (open) clean_bytes(bytes + i, 1);
+      open = false;
+    } else {
+      clean_bytes(bytes + i, 8);
+    }
   }
+  clean_bytes(bytes + i, n - i);
+
+  line_open_ = open;
+  line_length_ = static_cast<std::uint64_t>(static_cast<std::int64_t>(o) - start);
+  stats_.lines = lines;
+  stats_.longest = longest;
+  return o;
+}
+
+std::size_t Cleaner::finish(char* out) {
+  // Whatever the last byte was, one line ends here: the text being
+  // gathered, or the empty line that trailing separators leave.
+  if (line_length_ > stats_.longest) stats_.longest = line_length_;
+  ++stats_.lines;
+  line_length_ = 0;
+  line_open_ = false;
+  out[0] = '\r';
+  out[1] = '\n';
+  return 2;
+}
+
+namespace {
+
+// Where the cleaned lines go: the output file itself, or a new file that
+// replaces it once complete when the output is the input.
+struct Destination {
+  cli::File file;
+  cli::Replacement replacement;
+  int fd() const { return replacement.is_open() ? replacement.fd() : file.fd(); }
+};
+
+Outcome failed(Failure failure, int error, std::uint64_t done = 0, std::uint64_t asked = 0) {
+  Outcome r;
+  r.failure = failure;
+  r.error = error;
+  r.done = done;
+  r.asked = asked;
   return r;
 }
 
-LineWriter::LineWriter(int fd) : fd_(fd), buf_(kOutputBuffer) {}
-
-bool LineWriter::add(std::string_view line) {
-  if (failed()) return false;
-  const std::size_t n = line.size();
-  if (n + held_ > kLongLine) {
-    if (!write_out(buf_.data(), held_)) return false;
-    held_ = 0;
+Outcome open_destination(const Settings& settings, bool may_replace, Destination* dest) {
+  int error = 0;
+  if (may_replace && cli::same_file(settings.input, settings.output)) {
+    dest->replacement = cli::Replacement::create(settings.output, &error);
+    if (!dest->replacement.is_open()) return failed(Failure::kOpenOutput, error);
+    return {};
   }
-  if (n > kLongLine) {
-    if (!write_out(line.data(), n)) return false;
-  } else if (n > 0) {  // an empty line may have no data pointer at all
-    std::memcpy(buf_.data() + held_, line.data(), n);
-    held_ += n;
-  }
-  buf_[held_++] = '\r';
-  buf_[held_++] = '\n';
-  ++stats_.lines;
-  if (n > stats_.longest) stats_.longest = n;
-  return true;
+  cli::Output output = cli::create_output(settings.output);
+  if (output.failure != cli::OutputFailure::kNone)
+    return failed(Failure::kOpenOutput, output.error);
+  dest->file = std::move(output.file);
+  return {};
 }
 
-bool LineWriter::finish() {
-  if (failed()) return false;
-  bool ok = write_out(buf_.data(), held_);
-  held_ = 0;
-  return ok;
-}
-
-bool LineWriter::write_out(const char* data, std::size_t n) {
+// Writes all `n` bytes; a failed write reports what it managed.
+Outcome write_block(int fd, const char* data, std::size_t n) {
+  cli::show_console();
   std::size_t done = 0;
   while (done < n) {
-    ssize_t put = ::write(fd_, data + done, n - done);
+    ssize_t put = ::write(fd, data + done, n - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      asked_ = n;
-      done_ = done;
-      return false;
-    }
+    if (put <= 0) return failed(Failure::kShortWrite, put < 0 ? errno : EIO, done, n);
     done += static_cast<std::size_t>(put);
   }
-  written_ += n;
-  return true;
+  return {};
+}
+
+// The two buffers of a run, taken before the output is touched.
+struct Buffers {
+  std::vector<char> input, output;
+};
+
+Outcome allocate(std::size_t block, Buffers* buffers) {
+  try {
+    buffers->input.resize(block);
+    buffers->output.resize(Cleaner::output_room(block));
+  } catch (const std::bad_alloc&) {
+    return failed(Failure::kNoMemory, 0, 0, block + Cleaner::output_room(block));
+  }
+  return {};
+}
+
+// Streams `size` input bytes through the cleaner into `out_fd`.
+Outcome clean_stream(int in_fd, std::uint64_t size, int out_fd, Buffers& buffers) {
+  Cleaner cleaner;
+  Outcome r;
+  char* const output = buffers.output.data();
+  for (std::uint64_t got = 0; got < size;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffers.input.size(), size - got));
+    int error = 0;
+    long n = cli::read_some(in_fd, buffers.input.data(), want, &error);
+    if (n <= 0) return failed(Failure::kShortRead, n < 0 ? error : 0, got, size);
+    got += static_cast<std::uint64_t>(n);
+    std::size_t put = cleaner.clean(buffers.input.data(), static_cast<std::size_t>(n), output);
+    if (got == size) put += cleaner.finish(output + put);
+    if (Outcome w = write_block(out_fd, output, put); w.failure != Failure::kNone) return w;
+    r.output_size += put;
+  }
+  r.stats = cleaner.stats();
+  return r;
+}
+
+void print_report(const Outcome& r, cli::Console& console) {
+  using ull = unsigned long long;
+  console.printf(kOutputSize, ull(r.output_size));
+  console.printf(kLines, ull(r.stats.lines));
+  console.printf(kLongest, ull(r.stats.longest));
+  if (auto average = average_line(r.output_size, r.stats.lines))
+    console.printf(kAverage, ull(average->whole), ull(average->hundredths));
+}
+
+}  // namespace
+
+Outcome run(const Settings& settings, cli::Console& console, std::size_t block) {
+  int error = 0;
+  cli::Input in = cli::open_input(settings.input, &error);
+  if (!in.file.is_open()) return failed(Failure::kOpenInput, error);
+  // A stream cannot be the file it would be replaced by (a FIFO stays one).
+  const bool may_replace = !in.stream;
+  if (cli::SpoolFailure spooled = cli::spool(in); spooled.error != 0)
+    return failed(spooled.while_reading ? Failure::kOpenInput : Failure::kSpool, spooled.error);
+
+  console.printf(kInputSize, static_cast<unsigned long long>(in.size));
+  if (in.size == 0) {
+    console.write(kNoData);
+    Outcome r;
+    r.no_data = true;
+    return r;
+  }
+  Buffers buffers;
+  if (Outcome o = allocate(block, &buffers); o.failure != Failure::kNone) return o;
+  Destination dest;
+  if (Outcome o = open_destination(settings, may_replace, &dest); o.failure != Failure::kNone)
+    return o;
+  Outcome r = clean_stream(in.file.fd(), in.size, dest.fd(), buffers);
+  r.input_size = in.size;
+  if (r.failure != Failure::kNone) return r;
+  // A close that fails may have lost data on the way to the disk.
+  error = dest.replacement.is_open() ? dest.replacement.commit() : dest.file.close();
+  if (error != 0) return failed(Failure::kCloseOutput, error);
+  print_report(r, console);
+  return r;
 }
 
 }  // namespace txtclean

@@ -1,16 +1,20 @@
 // txtclean: strips an arbitrary file down to lines of printable text. The
-// whole input is read into memory first, so the output may replace the
-// input itself; the runs of text bytes come out as CR LF lines through a
-// one-million-byte buffer, and the run reports line statistics.
+// input streams through in blocks: each run of text bytes comes out as a
+// CR LF line and the line statistics are kept as running figures, so
+// memory stays the same for any input size. Writing over the input goes
+// through a new file renamed into place, so the input is never lost.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace cli {
+class Console;
+}
 
 namespace txtclean {
 
@@ -36,9 +40,6 @@ inline constexpr const char* kAverage = "  Average line: %llu.%02llu\n";
 
 inline constexpr int kStatusUsage = 3;
 inline constexpr std::string_view kDefaultExtension = ".asc";
-/// Lines are gathered in a buffer of this size; a line that would not fit
-/// together with its CR LF goes out on its own, straight from the input.
-inline constexpr std::size_t kOutputBuffer = 1000000;
 
 struct Settings {
   std::string input;
@@ -57,52 +58,52 @@ inline constexpr std::string_view kSeparators = "/\\:";
 /// by ".asc". Any length works.
 std::string derive_output_name(std::string_view input);
 
-enum class ByteClass : std::uint8_t { kText, kLineFeed, kControl };
-
-/// TAB and 20..FF are text; 0A ends a line; every other byte below 20 is a
-/// control byte that separates lines.
-inline constexpr std::array<ByteClass, 256> kByteClass = [] {
-  std::array<ByteClass, 256> t{};
-  for (int b = 0; b < 256; ++b)
-    t[b] = b == '\n'                  ? ByteClass::kLineFeed
-           : (b == '\t' || b >= 0x20) ? ByteClass::kText
-                                      : ByteClass::kControl;
+/// TAB and 20..FF are text; every other byte (0A included) separates lines.
+inline constexpr std::array<bool, 256> kIsText = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = b == '\t' || b >= 0x20;
   return t;
 }();
 
-/// Calls `emit(line)` for every cleaned line of `data`, in order, until
-/// `emit` returns false. Lines are views into `data`.
-///
-/// A run of control bytes, with at most one line feed after it, separates
-/// two lines; a line feed directly after a line's text ends that line and
-/// starts the next one at once, so a second line feed (or a control byte)
-/// there makes an empty line. Leading control bytes up to and including the
-/// first line feed make no line; trailing ones make one empty last line.
-template <class Emit>
-void clean_lines(std::string_view data, Emit&& emit) {
-  const auto cls = [&](std::size_t i) { return kByteClass[static_cast<unsigned char>(data[i])]; };
-  const std::size_t n = data.size();
-  std::size_t pos = 0;
-  while (pos < n) {
-    while (cls(pos) == ByteClass::kControl) {
-      if (++pos == n) {
-        emit(std::string_view());
-        return;
-      }
-    }
-    if (cls(pos) == ByteClass::kLineFeed && ++pos == n) {
-      emit(std::string_view());
-      return;
-    }
-    const std::size_t start = pos;
-    while (pos < n && cls(pos) == ByteClass::kText) ++pos;
-    if (!emit(data.substr(start, pos - start))) return;
-  }
-}
-
 struct LineStats {
   std::uint64_t lines = 0;
-  std::uint64_t longest = 0;
+  std::uint64_t longest = 0;  // without its CR LF
+};
+
+/// The cleaning, fed block by block; what a line break depends on is
+/// carried from one block to the next.
+///
+/// A run of separator bytes ends the line before it with one CR LF. A line
+/// feed, though, opens the next line at once: a separator directly after
+/// it (a second line feed, a control byte) ends that line while still
+/// empty. So a run of control bytes with one line feed after it is one
+/// break, leading control bytes up to the first line feed make no line, and
+/// trailing ones (a final line end) make one empty last line.
+class Cleaner {
+ public:
+  /// Room `clean` needs in its output for `n` input bytes: two per byte
+  /// (a line feed after a line feed is a whole empty line) and space for
+  /// whole-word stores past the end.
+  static constexpr std::size_t output_room(std::size_t n) { return 2 * n + 16; }
+
+  /// Cleans `n` bytes into `out`, which has output_room(n) bytes; returns
+  /// how many it filled.
+  std::size_t clean(const char* in, std::size_t n, char* out);
+  /// Ends the last line after the last input byte (2 bytes into `out`);
+  /// only for data of at least one byte.
+  std::size_t finish(char* out);
+
+  const LineStats& stats() const { return stats_; }
+
+ private:
+  std::size_t clean_bytes(const unsigned char* in, std::size_t n, char* out, std::size_t o);
+
+  // True inside a line or directly after a line feed: the next separator
+  // ends a line.
+  bool line_open_ = false;
+  // Bytes of the current line that earlier blocks already put out.
+  std::uint64_t line_length_ = 0;
+  LineStats stats_;
 };
 
 struct Average {
@@ -110,48 +111,39 @@ struct Average {
   std::uint64_t hundredths;
 };
 
-/// The average line length, CR LF included, cut after two decimals. From
-/// 16,777,216 output bytes on, both figures are divided by 256 first, and
-/// with fewer than 256 lines there is then no average to print.
+/// The average line length, CR LF included, cut (not rounded) after two
+/// decimals; none without lines.
 std::optional<Average> average_line(std::uint64_t output_size, std::uint64_t lines);
 
-/// The input file read whole.
-struct LoadResult {
-  enum class Error { kNone, kNoMemory, kShortRead } error = Error::kNone;
-  std::unique_ptr<char[]> data;
-  std::uint64_t got = 0;  // bytes read, short of the size on kShortRead
+/// Input bytes per read. Output goes out once per block, at most about
+/// twice as much; both buffers together stay near 768 KiB.
+inline constexpr std::size_t kInputBlock = 1 << 18;
+
+enum class Failure {
+  kNone,
+  kOpenInput,    // the input cannot be opened, sized or (a stream) read; `error` holds errno
+  kSpool,        // a stream input could not be kept in a temporary file
+  kNoMemory,     // `asked` bytes of buffer could not be allocated
+  kShortRead,    // the input ended or failed after `done` of `asked` bytes
+  kOpenOutput,   // the output (or the file that replaces the input) cannot be created
+  kShortWrite,   // a write put `done` of `asked` bytes; `error` holds errno
+  kCloseOutput,  // closing the output or putting it in place failed
 };
 
-/// Reads exactly `size` bytes from `fd` into one allocation of that size.
-LoadResult load(int fd, std::uint64_t size);
-
-/// Writes cleaned lines to a descriptor through the output buffer. The first
-/// write that comes up short stops all further output.
-class LineWriter {
- public:
-  explicit LineWriter(int fd);
-  /// Adds one line and its CR LF; false once a write has failed.
-  bool add(std::string_view line);
-  /// Writes what the buffer holds; false once a write has failed.
-  bool finish();
-
-  const LineStats& stats() const { return stats_; }
-  /// Bytes written so far, outside the buffer.
-  std::uint64_t written() const { return written_; }
-  bool failed() const { return asked_ != 0; }
-  /// The write that failed: bytes asked and bytes it wrote.
-  std::uint64_t failed_asked() const { return asked_; }
-  std::uint64_t failed_done() const { return done_; }
-
- private:
-  bool write_out(const char* data, std::size_t n);
-
-  int fd_;
-  std::vector<char> buf_;
-  std::size_t held_ = 0;
-  LineStats stats_;
-  std::uint64_t written_ = 0;
-  std::uint64_t asked_ = 0, done_ = 0;
+struct Outcome {
+  Failure failure = Failure::kNone;
+  int error = 0;
+  std::uint64_t done = 0, asked = 0;
+  bool no_data = false;  // the input was empty: no output was created
+  std::uint64_t input_size = 0, output_size = 0;
+  LineStats stats;
 };
+
+/// The whole run after the file names are shown: opens the input (a
+/// stream is kept whole in a temporary file first, so its size is known),
+/// prints the input size, cleans the input into the output (through a
+/// replacement file when the output is the input itself) and prints the
+/// output figures. Failures are only returned, never printed.
+Outcome run(const Settings& settings, cli::Console& console, std::size_t block = kInputBlock);
 
 }  // namespace txtclean

@@ -1,8 +1,17 @@
 #include "txtclean/txtclean.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "cli/console.h"
 #include "cli/file.h"
 #include "testkit/testkit.h"
 
@@ -12,26 +21,29 @@ using namespace std::string_literals;
 
 struct Cleaned {
   std::string out;
-  std::uint64_t lines = 0, longest = 0;
+  txtclean::LineStats stats;
 };
 
-Cleaned clean(std::string_view in) {
+// Cleans `in` fed in blocks of `block` bytes.
+Cleaned clean(std::string_view in, std::size_t block) {
+  txtclean::Cleaner cleaner;
   Cleaned c;
-  txtclean::clean_lines(in, [&](std::string_view line) {
-    c.out += line;
-    c.out += "\r\n";
-    ++c.lines;
-    c.longest = std::max<std::uint64_t>(c.longest, line.size());
-    return true;
-  });
+  std::vector<char> out(txtclean::Cleaner::output_room(block));
+  for (std::size_t at = 0; at < in.size(); at += block) {
+    std::string_view piece = in.substr(at, block);
+    c.out.append(out.data(), cleaner.clean(piece.data(), piece.size(), out.data()));
+  }
+  c.out.append(out.data(), cleaner.finish(out.data()));
+  c.stats = cleaner.stats();
   return c;
 }
 
-TEST(Txtclean, CleansByteSequences) {
+TEST(Txtclean, CleansByteSequencesAcrossBlockEdges) {
   struct Case {
     std::string in, out;
     std::uint64_t lines, longest;
   };
+  const std::string text8 = "abcdefgh", text20 = "0123456789abcdefghij";
   const Case cases[] = {
       {"A\nB", "A\r\nB\r\n", 2, 1},
       {"A\n", "A\r\n\r\n", 2, 1},  // the final line end gives a trailing empty line
@@ -48,12 +60,24 @@ TEST(Txtclean, CleansByteSequences) {
       {"x", "x\r\n", 1, 1},
       {"\x1b\x01\nab\x1a\x1a", "ab\r\n\r\n", 2, 2},
       {"a\tb\x7f\x80\xff c\013de", "a\tb\x7f\x80\xff c\r\nde\r\n", 2, 8},
+      // Whole words of text, of control bytes and of line feeds, with
+      // lines that grow across several blocks.
+      {text20 + "\0"s + text8, text20 + "\r\n" + text8 + "\r\n", 2, 20},
+      {std::string(17, '\0') + text8 + std::string(16, '\0'), text8 + "\r\n\r\n", 2, 8},
+      {text8 + std::string(8, '\0') + "\n" + text8, text8 + "\r\n" + text8 + "\r\n", 2, 8},
+      {text8 + std::string(16, '\n'), text8 + "\r\n" + testkit::crlf(std::string(16, '\n')), 17, 8},
+      {text8 + "\0\0\0\0\0\0\0\t"s + text8, text8 + "\r\n\t" + text8 + "\r\n", 2, 9},
+      {std::string(9, '\t') + "\x1f", std::string(9, '\t') + "\r\n\r\n", 2, 9},
   };
-  for (const Case& c : cases) {
-    Cleaned got = clean(c.in);
-    EXPECT_EQ(got.out, c.out) << testing::PrintToString(c.in);
-    EXPECT_EQ(got.lines, c.lines) << testing::PrintToString(c.in);
-    EXPECT_EQ(got.longest, c.longest) << testing::PrintToString(c.in);
+  // 1, 2 and 3 put every pair across an edge; 7, 8 and 9 put the words
+  // that are copied or skipped whole across one.
+  for (std::size_t block : {1u, 2u, 3u, 7u, 8u, 9u, 4096u}) {
+    for (const Case& c : cases) {
+      Cleaned got = clean(c.in, block);
+      EXPECT_EQ(got.out, c.out) << testing::PrintToString(c.in) << " block " << block;
+      EXPECT_EQ(got.stats.lines, c.lines) << testing::PrintToString(c.in) << " block " << block;
+      EXPECT_EQ(got.stats.longest, c.longest) << testing::PrintToString(c.in) << " block " << block;
+    }
   }
 }
 
@@ -92,23 +116,23 @@ TEST(Txtclean, ParsesArguments) {
   EXPECT_EQ(three->output, "out.txt");
 }
 
-TEST(Txtclean, AverageLine) {
+TEST(Txtclean, AverageLineIsExactAtAnySize) {
   struct Case {
     std::uint64_t size, lines;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> want;
   };
+  const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
   const Case cases[] = {
       {6, 2, {{3, 0}}},
       {5, 2, {{2, 50}}},
       {200, 3, {{66, 66}}},  // hundredths are cut, not rounded
       {16777215, 7, {{2396745, 0}}},
-      {16777216, 255, std::nullopt},  // scaled lines drop to 0: no average
+      {16777216, 255, {{65793, 0}}},  // few long lines still have an average
       {16777216, 256, {{65536, 0}}},
-      {16777216 + 255, 511, {{65536, 0}}},  // both scaled down before dividing
-      {16777216 * 2ull, 768, {{43690, 66}}},
-      // Past 4 GiB the figures stay exact instead of wrapping.
-      {5000000000ull, 1000, {{6510416, 66}}},
-      {5000000000ull, 255, std::nullopt},
+      {18000600, 300, {{60002, 0}}},  // 300 lines of 60,000 bytes and CR LF
+      {5000000000ull, 255, {{19607843, 13}}},
+      {max, 7, {{2635249153387078802ull, 14}}},  // no product overflows
+      {0, 0, std::nullopt},
   };
   for (const Case& c : cases) {
     auto got = txtclean::average_line(c.size, c.lines);
@@ -120,40 +144,75 @@ TEST(Txtclean, AverageLine) {
   }
 }
 
-// Lines around the buffer's limit: lines that fill it, lines too long for
-// it, and an empty line after a direct write all come out in order.
-TEST(Txtclean, LineWriterKeepsOrderAroundTheBufferLimit) {
-  testkit::ScratchDir dir;
-  const std::size_t lengths[] = {999998, 999999, 1, 500000, 499997, 0, 2000000, 0, 3};
-  std::string want;
-  int error = 0;
-  {
-    cli::File file = cli::File::open_write(dir.file("out"), &error);
-    ASSERT_TRUE(file.is_open());
-    txtclean::LineWriter writer(file.fd());
-    char fill = 'a';
-    for (std::size_t n : lengths) {
-      std::string line(n, fill++);
-      ASSERT_TRUE(writer.add(line));
-      want += line + "\r\n";
-    }
-    ASSERT_TRUE(writer.finish());
-    EXPECT_EQ(writer.written(), 5000016u);  // lengths plus 2 per line
-    EXPECT_EQ(writer.stats().lines, 9u);
-    EXPECT_EQ(writer.stats().longest, 2000000u);
-  }
-  EXPECT_TRUE(dir.read("out") == want);
+// A console that writes into a file of the scratch folder.
+struct FileConsole {
+  cli::File file;
+  cli::Console console;
+  explicit FileConsole(const std::string& path)
+      : file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)),
+        console(file.fd(), true) {}
+};
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  while (dirent* e = dir ? ::readdir(dir) : nullptr)
+    if (e->d_name[0] != '.' || (e->d_name[1] != '\0' && e->d_name[1] != '.')) names.push_back(e->d_name);
+  if (dir) ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-TEST(Txtclean, LoadReportsAShortFile) {
+// In place, with blocks so small that the input is read long after the
+// output began: the result replaces the input whole, and nothing else is
+// left in the folder.
+TEST(Txtclean, RunCleansInPlaceThroughANewFile) {
   testkit::ScratchDir dir;
-  dir.write("in", "abc");
-  int error = 0;
-  cli::File file = cli::File::open_read(dir.file("in"), &error);
-  ASSERT_TRUE(file.is_open());
-  txtclean::LoadResult r = txtclean::load(file.fd(), 5);  // the file shrank after sizing
-  EXPECT_EQ(r.error, txtclean::LoadResult::Error::kShortRead);
-  EXPECT_EQ(r.got, 3u);
+  dir.write("x.asc", "\x01hello\x02\x03world\n"s);
+  ::chmod(dir.file("x.asc").c_str(), 0640);
+  for (std::size_t block : {1u, 5u, 4096u}) {
+    dir.write("x.asc", "\x01hello\x02\x03world\n"s);
+    txtclean::Outcome r;
+    {
+      FileConsole console(dir.file("console"));
+      r = txtclean::run({dir.file("x.asc"), dir.file("x.asc")}, console.console, block);
+    }
+    EXPECT_EQ(r.failure, txtclean::Failure::kNone);
+    EXPECT_EQ(dir.read("x.asc"), "hello\r\nworld\r\n\r\n") << block;
+    EXPECT_EQ(dir.read("console"),
+              "    Input size: 14\r\n   Output size: 16\r\n  Lines number: 3\r\n"
+              "  Longest line: 5\r\n  Average line: 5.33\r\n");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"console", "x.asc"}));
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("x.asc").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+  }
+}
+
+TEST(Txtclean, RunReportsMissingMemory) {
+#ifdef TREVIK_SANITIZED
+  GTEST_SKIP() << "the sanitizers need more address space than the limit allows";
+#endif
+  testkit::ScratchDir dir;
+  dir.write("in", "A\nB");
+  dir.write("out", "keep");
+  // In a child whose address space cannot grow by a gigabyte, the buffers
+  // for gigabyte blocks cannot be had.
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        unsigned long pages = 0;
+        if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(2);
+        limit.rlim_cur = pages * ::sysconf(_SC_PAGESIZE) + (256u << 20);
+        ::setrlimit(RLIMIT_AS, &limit);
+        cli::Console console(::open("/dev/null", O_WRONLY), true);
+        txtclean::Outcome r = txtclean::run({dir.file("in"), dir.file("out")}, console, 1u << 30);
+        std::_Exit(r.failure == txtclean::Failure::kNoMemory && r.asked == (3ull << 30) + 16 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(dir.read("out"), "keep");
 }
 
 }  // namespace
