@@ -85,6 +85,18 @@ TEST(OdkrojExe, RefusalsLeaveNoNewFile) {
        summary("in.bin", "new.bin", "0xFFFFFFFF 4294967295", "0x0001 1") +
            "\r\nChyba: Offset je vecsi ako dlzku stareho suboru 20 bajtov.\r\n",
        ""},
+      // Past 32 bits an offset keeps its value instead of wrapping into the file.
+      {{"in.bin", "new.bin", "4294967296", "3"},
+       summary("in.bin", "new.bin", "0x100000000 4294967296", "0x0003 3") +
+           "\r\nChyba: Offset je vecsi ako dlzku stareho suboru 20 bajtov.\r\n",
+       ""},
+      {{"in.bin", "new.bin", "99999999999", "3"},
+       summary("in.bin", "new.bin", "0x174876E7FF 99999999999", "0x0003 3") +
+           "\r\nChyba: Offset je vecsi ako dlzku stareho suboru 20 bajtov.\r\n",
+       ""},
+      {{"in.bin", "new.bin", "99999999999999999999", "3"},
+       kBanner + "Error: Zle zapisana hexadecimalna hodnota 99999999999999999999\r\n",
+       ""},
       {{"missing.bin", "new.bin", "0", "1"},
        summary("missing.bin", "new.bin", "0x0000 0", "0x0001 1") +
            "Nemozem otvorit missing.bin\r\n",
