@@ -14,7 +14,9 @@
 namespace {
 
 std::optional<std::uint64_t> parse_reference(const std::string& arg) {
-  std::size_t skip = arg.starts_with('#') ? 1 : arg.starts_with("0x") || arg.starts_with("0X") ? 2 : 0;
+  std::size_t skip = arg.starts_with('#')                             ? 1
+                     : arg.starts_with("0x") || arg.starts_with("0X") ? 2
+                                                                      : 0;
   errno = 0;
   if (skip > 0) {
     std::string digits = arg.substr(skip);
@@ -43,7 +45,8 @@ void check_copies(const std::string& data, std::uint64_t offset, std::uint64_t l
   cli::File in = fuzz::memory_file(data);
   cli::File out = fuzz::memory_file("");
   odkroj::CopyResult r = odkroj::copy_range(in.fd(), out.fd(), offset, range.length, block);
-  if (r.end != odkroj::CopyEnd::kDone || fuzz::contents(out) != want) fuzz::finding("file copy differs");
+  if (r.end != odkroj::CopyEnd::kDone || fuzz::contents(out) != want)
+    fuzz::finding("file copy differs");
 
   // The same bytes as a stream standing at the offset, with the length
   // as given: it ends where the file does.

@@ -156,10 +156,10 @@ TEST(OdkrojExe, PipeInputCutsAsAFileWould) {
     std::string offset, length;
   };
   const Case cases[] = {
-      {&kInput, "3", "4"},          {&kInput, "15", "10"},         {&kInput, "20", "0"},
-      {&kInput, "20", "1"},         {&kInput, "21", "0"},          {&kInput, "-1", "1"},
-      {&kInput, "0", "0"},          {&kInput, "0", "99999999999"}, {&big, "1000", "140000"},
-      {&big, "70000", "100000"},    {&big, "65536", "65536"},      {&big, "150001", "1"},
+      {&kInput, "3", "4"},       {&kInput, "15", "10"},         {&kInput, "20", "0"},
+      {&kInput, "20", "1"},      {&kInput, "21", "0"},          {&kInput, "-1", "1"},
+      {&kInput, "0", "0"},       {&kInput, "0", "99999999999"}, {&big, "1000", "140000"},
+      {&big, "70000", "100000"}, {&big, "65536", "65536"},      {&big, "150001", "1"},
   };
   testkit::ScratchDir dir;
   for (const Case& c : cases) {
@@ -195,10 +195,11 @@ TEST(OdkrojExe, PipeInputCutsAsAFileWould) {
 // without an end is read only as far as the cut needs.
 TEST(OdkrojExe, StreamsAreReadAsFarAsTheyShould) {
   testkit::ScratchDir dir;
-  auto r = testkit::run("/bin/sh", {"-c",
-                                    "head -c 300000 /dev/zero | "
-                                    "{ \"$0\" /dev/stdin cut.bin 1 2 >/dev/null; wc -c; }",
-                                    kExe},
+  auto r = testkit::run("/bin/sh",
+                        {"-c",
+                         "head -c 300000 /dev/zero | "
+                         "{ \"$0\" /dev/stdin cut.bin 1 2 >/dev/null; wc -c; }",
+                         kExe},
                         {dir.path(), "", {}, ""});
   EXPECT_EQ(r.out, "0\n");  // nothing left behind for the next reader
   EXPECT_EQ(r.status, 0);

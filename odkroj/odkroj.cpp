@@ -90,8 +90,8 @@ void copy_blocks(int in_fd, int out_fd, std::uint64_t length, std::size_t block,
   }
 }
 
-// Copies as much of the range as the kernel will without the bytes passing
-// through this process (about a tenth faster than reading and writing). It
+// Copies as much of the range as the kernel will, page cache to page cache:
+// the bytes are copied once instead of twice through a buffer here. It
 // stops at the first refusal, failure or early end and leaves the rest to
 // the block loop, which words a read error apart from a write error and
 // drops a partial block; bytes copied past the last whole block are taken
@@ -102,7 +102,8 @@ bool copy_in_kernel(int in_fd, int out_fd, std::uint64_t offset, std::uint64_t l
   auto in_at = static_cast<off_t>(offset);
   std::uint64_t done = 0;
   while (done < length) {
-    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, 1 << 30));
+    const std::size_t chunk =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - done, 1 << 30));
     const ssize_t n = ::copy_file_range(in_fd, &in_at, out_fd, nullptr, chunk, 0);
     if (n > 0)
       done += static_cast<std::uint64_t>(n);
@@ -143,8 +144,8 @@ std::uint64_t skip_stream(int fd, std::uint64_t offset, std::size_t block, int* 
   std::uint64_t skipped = 0;
   while (skipped < offset) {
     const long got = cli::read_some(
-        fd, buf.data(), static_cast<std::size_t>(std::min<std::uint64_t>(offset - skipped, buf.size())),
-        error);
+        fd, buf.data(),
+        static_cast<std::size_t>(std::min<std::uint64_t>(offset - skipped, buf.size())), error);
     if (got <= 0) break;
     skipped += static_cast<std::uint64_t>(got);
   }
@@ -167,7 +168,8 @@ ParseResult parse_args(const std::vector<std::string>& args) {
   }
   p.settings.old_file = args[0];
   p.settings.new_file = args[1];
-  for (auto [arg, value] : {std::pair{&args[2], &p.settings.offset}, {&args[3], &p.settings.length}}) {
+  for (auto [arg, value] :
+       {std::pair{&args[2], &p.settings.offset}, {&args[3], &p.settings.length}}) {
     std::optional<std::uint64_t> number = parse_number(*arg);
     if (!number) {
       p.kind = ParseResult::Kind::kBadNumber;
@@ -244,13 +246,14 @@ Outcome cut(const Settings& s, cli::Console& console, std::size_t block) {
 
   cli::Output out = cli::create_output(s.new_file, &s.old_file);
   if (out.failure != cli::OutputFailure::kNone) {
-    o.failure = out.failure == cli::OutputFailure::kSameFile ? Failure::kSameFile
-                                                            : Failure::kCreateOutput;
+    o.failure =
+        out.failure == cli::OutputFailure::kSameFile ? Failure::kSameFile : Failure::kCreateOutput;
     o.error = out.error;
     return o;
   }
-  const CopyResult copy = in.stream ? copy_stream(in.file.fd(), out.file.fd(), s.offset, length, block)
-                                    : copy_range(in.file.fd(), out.file.fd(), s.offset, length, block);
+  const CopyResult copy = in.stream
+                              ? copy_stream(in.file.fd(), out.file.fd(), s.offset, length, block)
+                              : copy_range(in.file.fd(), out.file.fd(), s.offset, length, block);
   o.error = copy.error;
   o.position = copy.position;
   switch (copy.end) {

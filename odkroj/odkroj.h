@@ -102,7 +102,7 @@ struct CopyResult {
   CopyEnd end = CopyEnd::kDone;
   std::uint64_t copied = 0;    // bytes in the new file
   std::uint64_t position = 0;  // input position after the last read
-  int error = 0;  // errno of a failed read, seek or write; 0 for a plain short read
+  int error = 0;               // errno of a failed read, seek or write; 0 for a plain short read
 };
 
 /// Copies `length` bytes starting at `offset` of the regular file `in_fd`
