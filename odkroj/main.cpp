@@ -1,10 +1,9 @@
 // odkroj: cut a byte range out of a file into a new file.
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/console.h"
 #include "cli/run.h"
-#include "cli/file.h"
 #include "cli/syserr.h"
 #include "odkroj/odkroj.h"
 
@@ -12,90 +11,67 @@ namespace {
 
 using ull = unsigned long long;
 
-void report_open_failure(const std::string& name, int error) {
-  cli::out().printf(odkroj::kCannotOpen, name.c_str());
-  cli::print_system_error(name, error);
-}
-
-// Closes a file, reporting a failure; returns whether it closed cleanly.
-bool close_file(cli::File& file, const std::string& name) {
-  int error = file.close();
-  if (error == 0) return true;
+void report_close(int error, const std::string& name) {
+  if (error == 0) return;
   cli::out().printf(odkroj::kCannotClose, name.c_str());
   cli::print_system_error(name, error);
-  return false;
 }
 
-int cut(const odkroj::Settings& s) {
+int report(const odkroj::Outcome& o, const odkroj::Settings& s) {
   cli::Console& out = cli::out();
-  int error = 0;
-  cli::File in = cli::File::open_read(s.old_file, &error);
-  const std::int64_t size = in.is_open() ? cli::file_size(in.fd(), &error) : -1;
-  if (size < 0) {
-    report_open_failure(s.old_file, error);
-    return 1;
-  }
-  const odkroj::Range range =
-      odkroj::fit_range(s.offset, s.length, static_cast<std::uint64_t>(size));
-  if (range.offset_beyond) {
-    out.printf(odkroj::kOffsetBeyond, static_cast<ull>(size));
-    return 1;
-  }
-  if (range.shortened)
-    out.printf(odkroj::kShortened, static_cast<ull>(size), static_cast<ull>(size),
-               static_cast<ull>(range.length), static_cast<ull>(range.length));
-  if (cli::same_file(s.old_file, s.new_file)) {
-    out.printf(odkroj::kSameFile, s.new_file.c_str());
-    return 1;
-  }
-  cli::File dest = cli::File::open_write(s.new_file, &error);
-  if (!dest.is_open()) {
-    report_open_failure(s.new_file, error);
-    return 1;
-  }
-  const odkroj::CopyResult copy = odkroj::copy_range(in.fd(), dest.fd(), s.offset, range.length);
-  if (copy.end == odkroj::CopyEnd::kWriteFailed) {
-    out.printf(odkroj::kWriteError, s.new_file.c_str());
-    return 1;
-  }
-  int status = 0;
-  if (copy.end == odkroj::CopyEnd::kShortRead) {
-    // The new file lacks part of the range: that is a failed run.
-    out.printf(odkroj::kReadError, s.old_file.c_str(), static_cast<ull>(copy.position));
-    if (copy.error != 0) cli::print_system_error(s.old_file, copy.error);
-    status = 1;
-  }
-  close_file(in, s.old_file);
-  // A failed close of the new file may have lost written data.
-  if (!close_file(dest, s.new_file)) status = 1;
-  return status;
-}
-
-int run(int argc, char** argv) {
-  cli::Console& out = cli::out();
-  out.write(odkroj::kBanner);
-  if (argc != 5) {
-    out.write(odkroj::kUsage);
-    return 1;
-  }
-  odkroj::Settings s;
-  s.old_file = argv[1];
-  s.new_file = argv[2];
-  for (auto [arg, value] : {std::pair{argv[3], &s.offset}, std::pair{argv[4], &s.length}}) {
-    std::optional<std::uint32_t> number = odkroj::parse_number(arg);
-    if (!number) {
-      out.printf(odkroj::kBadHex, arg);
+  switch (o.failure) {
+    case odkroj::Failure::kNone:
+      break;
+    case odkroj::Failure::kOpenInput:
+    case odkroj::Failure::kCreateOutput: {
+      const std::string& name = o.failure == odkroj::Failure::kOpenInput ? s.old_file : s.new_file;
+      out.printf(odkroj::kCannotOpen, name.c_str());
+      cli::print_system_error(name, o.error);
       return 1;
     }
-    *value = *number;
+    case odkroj::Failure::kOffsetBeyond:
+      out.printf(odkroj::kOffsetBeyond, static_cast<ull>(o.size));
+      return 1;
+    case odkroj::Failure::kSameFile:
+      out.printf(odkroj::kSameFile, s.new_file.c_str());
+      return 1;
+    case odkroj::Failure::kRead:  // the new file lacks part of the range: a failed run
+      out.printf(odkroj::kReadError, s.old_file.c_str(), static_cast<ull>(o.position));
+      if (o.error != 0) cli::print_system_error(s.old_file, o.error);
+      break;
+    case odkroj::Failure::kWrite:
+      out.printf(odkroj::kWriteError, s.new_file.c_str());
+      cli::print_system_error(s.new_file, o.error);
+      return 1;
   }
-  out.printf(odkroj::kSummary, s.old_file.c_str(), s.new_file.c_str(), s.offset, s.offset, s.length,
-             s.length);
-  return cut(s);
+  report_close(o.input_close_error, s.old_file);
+  report_close(o.output_close_error, s.new_file);
+  return o.status();
+}
+
+int run(const std::vector<std::string>& args) {
+  cli::Console& out = cli::out();
+  out.write(odkroj::kBanner);
+  const odkroj::ParseResult parsed = odkroj::parse_args(args);
+  const odkroj::Settings& s = parsed.settings;
+  switch (parsed.kind) {
+    case odkroj::ParseResult::Kind::kUsage:
+      out.write(odkroj::kUsage);
+      return 1;
+    case odkroj::ParseResult::Kind::kBadNumber:
+      out.printf(odkroj::kBadHex, parsed.bad_number.c_str());
+      return 1;
+    case odkroj::ParseResult::Kind::kOk:
+      break;
+  }
+  out.printf(odkroj::kSummary, s.old_file.c_str(), s.new_file.c_str(), static_cast<ull>(s.offset),
+             static_cast<ull>(s.offset), static_cast<ull>(s.length), static_cast<ull>(s.length));
+  return report(odkroj::cut(s, out), s);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_main([&] { return run(argc, argv); });
+  return cli::run_main(
+      [&] { return run(std::vector<std::string>(argv + (argc > 0), argv + argc)); });
 }

@@ -26,6 +26,23 @@ TEST(PrehodExe, NormalRun) {
                                              12));
 }
 
+// A pipe is read to its end like a file, and with the new file on
+// standard output the console text and the copied bytes keep their order.
+TEST(PrehodExe, PipeInAndStandardOutputOut) {
+  const std::string shown =
+      "Zamienam /dev/stdin[b] => /dev/stdout[XY]\r\n"
+      " Stary text (dlzka  1):  b  Hex: 62\r\n"
+      "  Novy text (dlzka  2):  XY  Hex: 58 59\r\n";
+  testkit::ScratchDir dir;
+  testkit::RunOptions options;
+  options.stdin_data = std::string(100000, 'a') + "bcb";
+  auto r = dir.run(kExe, {"/dev/stdin", "/dev/stdout", "b", "XY"}, options);
+  EXPECT_EQ(r.out, kHead + shown + std::string(100000, 'a') + "XYcXY" +
+                       "Hotovo. V bajtoch 100003 => 100005 bolo vykonanych 2 zamen.\r\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(PrehodExe, WildcardsStayLiteral) {
   testkit::ScratchDir dir;
   dir.write("a.txt", "1*2?3");

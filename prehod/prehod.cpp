@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "cli/file.h"
-#include "cli/stream.h"
 #include "cli/hex.h"
+#include "cli/input.h"
+#include "cli/output.h"
+#include "cli/stream.h"
 
 namespace prehod {
 namespace {
@@ -106,6 +108,26 @@ Decoded decode_text(std::string_view arg) {
   return d;
 }
 
+ParseResult parse_args(const std::vector<std::string>& args) {
+  ParseResult p;
+  if (args.size() != 4) {
+    p.kind = ParseResult::Kind::kUsage;
+    return p;
+  }
+  Settings& s = p.settings;
+  s = {args[0], args[1], args[2], args[3], {}, {}};
+  for (auto [arg, text] : {std::pair{&s.old_arg, &s.old_text}, {&s.new_arg, &s.new_text}}) {
+    Decoded d = decode_text(*arg);
+    if (d.error != DecodeError::kNone) {
+      p.kind = ParseResult::Kind::kBadText;
+      p.error = d.error;
+      return p;
+    }
+    *text = std::move(d.bytes);
+  }
+  return p;
+}
+
 std::string display_line(std::string_view label, std::string_view text) {
   char head[64];
   int n = std::snprintf(head, sizeof head, " (dlzka%3d):  ", static_cast<int>(text.size()));
@@ -139,6 +161,31 @@ Result replace_stream(int in_fd, int out_fd, std::string_view old_text, std::str
   if (!out.ok() && r.failure == Failure::kNone) {
     r.failure = Failure::kWrite;
     r.error = out.error();
+  }
+  return r;
+}
+
+Result replace_file(const Settings& s, cli::Console& console, std::size_t block) {
+  console.write(display_line(kOldLabel, s.old_text));
+  console.write(display_line(kNewLabel, s.new_text));
+  Result r;
+  cli::Input in = cli::open_input(s.old_file, &r.error);
+  if (!in.file.is_open()) {
+    r.failure = Failure::kOpenInput;
+    return r;
+  }
+  cli::Output out = cli::create_output(s.new_file, &s.old_file);
+  if (out.failure != cli::OutputFailure::kNone) {
+    r.failure =
+        out.failure == cli::OutputFailure::kSameFile ? Failure::kSameFile : Failure::kCreateOutput;
+    r.error = out.error;
+    return r;
+  }
+  r = replace_stream(in.file.fd(), out.file.fd(), s.old_text, s.new_text, block);
+  // A close that fails may have lost written data.
+  if (int error = out.file.close(); error != 0 && r.failure == Failure::kNone) {
+    r.failure = Failure::kWrite;
+    r.error = error;
   }
   return r;
 }

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "cli/console.h"
 
 namespace prehod {
 
@@ -39,15 +42,18 @@ inline constexpr std::size_t kMaxText = 256;
 /// calls, sets the pace.
 inline constexpr std::size_t kCopyBlock = 1 << 20;
 
-/// The four arguments, in command-line order, exactly as typed.
+enum class DecodeError { kNone, kSyntax, kTooLong };
+
 struct Settings {
+  // The four arguments, in command-line order, exactly as typed.
   std::string old_file;
   std::string new_file;
   std::string old_arg;
   std::string new_arg;
+  // The two texts decoded.
+  std::string old_text;
+  std::string new_text;
 };
-
-enum class DecodeError { kNone, kSyntax, kTooLong };
 
 struct Decoded {
   std::string bytes;
@@ -65,7 +71,27 @@ Decoded decode_text(std::string_view arg);
 /// byte in hex.
 std::string display_line(std::string_view label, std::string_view text);
 
-enum class Failure { kNone, kRead, kWrite };
+struct ParseResult {
+  enum class Kind { kOk, kUsage, kBadText };
+  Kind kind = Kind::kOk;
+  /// The arguments as typed, for every kind but kUsage.
+  Settings settings;
+  /// Why a text was refused, for kBadText (the old text is decoded first).
+  DecodeError error = DecodeError::kNone;
+};
+
+/// Reads the four arguments (without the program name) and decodes both
+/// texts.
+ParseResult parse_args(const std::vector<std::string>& args);
+
+enum class Failure {
+  kNone,
+  kOpenInput,     // the old file cannot be opened; nothing created
+  kSameFile,      // the new file names the old one; nothing touched
+  kCreateOutput,  // the new file cannot be created
+  kRead,          // reading the old file failed
+  kWrite,         // writing or closing the new file failed
+};
 
 struct Result {
   std::int64_t bytes_read = 0;
@@ -73,6 +99,7 @@ struct Result {
   std::int64_t replacements = 0;
   Failure failure = Failure::kNone;
   int error = 0;  // errno of the failure
+  int status() const { return failure == Failure::kNone ? 0 : 1; }
 };
 
 /// Copies `in_fd` to `out_fd`, replacing the leftmost non-overlapping
@@ -82,5 +109,11 @@ struct Result {
 /// has been flushed when this returns.
 Result replace_stream(int in_fd, int out_fd, std::string_view old_text, std::string_view new_text,
                       std::size_t block = kCopyBlock);
+
+/// The whole run after the "Zamienam" line: shows both texts on `console`,
+/// opens the old file, creates the new one and copies with the
+/// replacements. Failures come back in the result, `error` holding errno.
+Result replace_file(const Settings& settings, cli::Console& console,
+                    std::size_t block = kCopyBlock);
 
 }  // namespace prehod

@@ -54,6 +54,26 @@ TEST(DecodeText, EscapesAndErrors) {
   }
 }
 
+TEST(ParseArgs, CountAndTexts) {
+  using Kind = prehod::ParseResult::Kind;
+  prehod::ParseResult ok = prehod::parse_args({"a", "b", "x~41", "~"});
+  EXPECT_EQ(ok.kind, Kind::kOk);
+  EXPECT_EQ(ok.settings.old_file, "a");
+  EXPECT_EQ(ok.settings.new_file, "b");
+  EXPECT_EQ(ok.settings.old_arg, "x~41");
+  EXPECT_EQ(ok.settings.old_text, "xA");
+  EXPECT_EQ(ok.settings.new_arg, "~");
+  EXPECT_EQ(ok.settings.new_text, "");
+  EXPECT_EQ(prehod::parse_args({"a", "b", "c"}).kind, Kind::kUsage);
+  EXPECT_EQ(prehod::parse_args({"a", "b", "c", "d", "e"}).kind, Kind::kUsage);
+  // The old text is decoded first; the arguments stay for the summary.
+  prehod::ParseResult bad = prehod::parse_args({"a", "b", std::string(257, 'x'), "~4"});
+  EXPECT_EQ(bad.kind, Kind::kBadText);
+  EXPECT_EQ(bad.error, DecodeError::kTooLong);
+  EXPECT_EQ(bad.settings.new_arg, "~4");
+  EXPECT_EQ(prehod::parse_args({"a", "b", "x", "~4"}).error, DecodeError::kSyntax);
+}
+
 TEST(DisplayLine, CharactersAndHex) {
   struct Case {
     std::string_view label;
