@@ -62,11 +62,11 @@ Outcome run(const Settings& settings, cli::Console& console, std::size_t block) 
   FoldResult r = fold_stream(
       files.input.file.fd(), files.output.fd(), [&] { console.put(kProgressMark); }, block);
   console.write("\n");
-  if (r.read_error != 0) return {Failure::kRead, r.read_error, r.pieces};
-  if (r.write_error != 0) return {Failure::kWrite, r.write_error, r.pieces};
-  if (int error = files.output.close(); error != 0) return {Failure::kWrite, error, r.pieces};
+  if (r.read_error != 0) return {Failure::kRead, r.read_error};
+  if (r.write_error != 0) return {Failure::kWrite, r.write_error};
+  if (int error = files.output.close(); error != 0) return {Failure::kWrite, error};
   cli::drain(files.input);  // what follows a byte 1A in a pipe
-  return {Failure::kNone, 0, r.pieces};
+  return {};
 }
 
 }  // namespace gapfold

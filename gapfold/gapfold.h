@@ -68,7 +68,6 @@ using Failure = cli::PairFailure;
 struct Outcome {
   Failure failure = Failure::kNone;
   int error = 0;  // errno saved at the failing call
-  std::uint64_t pieces = 0;
 };
 
 /// The whole run after the summary line: opens the input, creates the
