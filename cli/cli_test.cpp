@@ -12,6 +12,7 @@
 #include "cli/file.h"
 #include "cli/input.h"
 #include "cli/output.h"
+#include "cli/pair.h"
 #include "cli/wildcard.h"
 #include "testkit/testkit.h"
 
@@ -103,6 +104,27 @@ TEST(OpenInput, RegularFilesKnowTheirSizeStreamsDoNot) {
   }
 }
 
+TEST(Drain, EmptiesAStreamAndLeavesAFileAlone) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const std::string rest(40000, 'r');
+  ASSERT_EQ(cli::write_all(pipe_fds[1], rest.data(), rest.size()), 0);
+  ::close(pipe_fds[1]);
+  int err = 0;
+  cli::Input stream = cli::open_input("/proc/self/fd/" + std::to_string(pipe_fds[0]), &err);
+  ASSERT_TRUE(stream.stream);
+  cli::drain(stream);
+  char byte;
+  EXPECT_EQ(::read(pipe_fds[0], &byte, 1), 0) << "the pipe is at its end";
+  ::close(pipe_fds[0]);
+
+  testkit::ScratchDir dir;
+  dir.write("f", "abc");
+  cli::Input file = cli::open_input(dir.file("f"), &err);
+  cli::drain(file);
+  EXPECT_EQ(::read(file.file.fd(), &byte, 1), 1) << "a file keeps its position";
+}
+
 TEST(CreateOutput, RefusesTheInputItselfBeforeTouchingIt) {
   testkit::ScratchDir dir;
   dir.write("in", "keep me");
@@ -120,6 +142,36 @@ TEST(CreateOutput, RefusesTheInputItselfBeforeTouchingIt) {
   cli::Output nowhere = cli::create_output(dir.file("no/such/folder"));
   EXPECT_EQ(nowhere.failure, cli::OutputFailure::kOpen);
   EXPECT_EQ(nowhere.error, ENOENT);
+}
+
+// The output is created only after the input opened, and never over it.
+TEST(OpenPair, OpensTheInputFirstAndNeverTheInputAsOutput) {
+  testkit::ScratchDir dir;
+  dir.write("in", "keep me");
+  dir.write("out", "old");
+  struct Case {
+    std::string in, out;
+    cli::PairFailure failure;
+    int error;
+  };
+  const Case cases[] = {
+      {"missing", "out", cli::PairFailure::kOpenInput, ENOENT},
+      {"in", "./in", cli::PairFailure::kSameFile, 0},
+      {"in", "no/dir/out", cli::PairFailure::kOpenOutput, ENOENT},
+  };
+  for (const Case& c : cases) {
+    cli::FilePair pair = cli::open_pair(dir.file(c.in), dir.file(c.out));
+    EXPECT_EQ(pair.failure, c.failure) << c.in << " " << c.out;
+    EXPECT_EQ(pair.error, c.error) << c.in << " " << c.out;
+    EXPECT_FALSE(pair.input.file.is_open());
+    EXPECT_FALSE(pair.output.is_open());
+  }
+  EXPECT_EQ(dir.read("in"), "keep me");
+  EXPECT_EQ(dir.read("out"), "old");
+  cli::FilePair pair = cli::open_pair(dir.file("in"), dir.file("out"));
+  EXPECT_EQ(pair.failure, cli::PairFailure::kNone);
+  EXPECT_TRUE(pair.input.file.is_open() && pair.output.is_open());
+  EXPECT_EQ(dir.read("out"), "");
 }
 
 TEST(Replacement, TargetIsEitherWholeOldOrWholeNew) {

@@ -74,4 +74,12 @@ SpoolFailure spool(Input& in) {
   return {};
 }
 
+void drain(const Input& in) {
+  if (!in.stream || !in.file.is_open()) return;
+  std::vector<char> block(1 << 16);
+  int error = 0;
+  while (read_some(in.file.fd(), block.data(), block.size(), &error) > 0) {
+  }
+}
+
 }  // namespace cli

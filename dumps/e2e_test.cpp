@@ -2,7 +2,15 @@
 // console bytes, output files and exit statuses.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -116,15 +124,20 @@ TEST(DumpsExe, FailuresEndWithMessageAndStatusOne) {
   };
   const Case cases[] = {
       {{"missing.bin", "out.txt"}, line("missing.bin", "out.txt") + "Nemozem otvorit missing.bin\n",
-       ""},
+       "missing.bin: No such file or directory\n"},
+      {{"sub", "out.txt"}, line("sub", "out.txt") + "Nemozem otvorit sub\n",
+       "sub: Is a directory\n"},
       {{"in.bin", "in.bin"},
        line("in.bin", "in.bin") + "Zdrojovy a cielovy subor je ten isty: in.bin\n", ""},
       // Another spelling of the same file is caught as well.
       {{"in.bin", "./in.bin"},
        line("in.bin", "./in.bin") + "Zdrojovy a cielovy subor je ten isty: ./in.bin\n", ""},
       {{"in.bin", "no/dir/out.txt"},
-       line("in.bin", "no/dir/out.txt") + "Nemozem otvorit no/dir/out.txt\n", ""},
-      {{"in.bin", "/dev/full"}, line("in.bin", "/dev/full") + "Chyba pri zapise /dev/full\n", ""},
+       line("in.bin", "no/dir/out.txt") + "Nemozem otvorit no/dir/out.txt\n",
+       "no/dir/out.txt: No such file or directory\n"},
+      {{"in.bin", "sub"}, line("in.bin", "sub") + "Nemozem otvorit sub\n", "sub: Is a directory\n"},
+      {{"in.bin", "/dev/full"}, line("in.bin", "/dev/full") + "Chyba pri zapise /dev/full\n",
+       "/dev/full: No space left on device\n"},
       // Reading address 0 of the process's own memory fails with EIO: a
       // read error, not the end of the input.
       {{"/proc/self/mem", "out.txt"}, line("/proc/self/mem", "out.txt"),
@@ -135,6 +148,7 @@ TEST(DumpsExe, FailuresEndWithMessageAndStatusOne) {
     for (const Case& c : cases) {
       testkit::ScratchDir dir;
       dir.write("in.bin", input);
+      ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
       if (c.args[0] == "missing.bin") dir.write("out.txt", "keep");
       auto r = dir.run(tool.exe, c.args);
       EXPECT_EQ(r.out, crlf(tool.banner + c.out)) << tool.exe << " " << c.args[1];
@@ -143,6 +157,9 @@ TEST(DumpsExe, FailuresEndWithMessageAndStatusOne) {
       EXPECT_EQ(dir.read("in.bin"), input) << tool.exe;
       if (c.args[0] == "missing.bin") {
         EXPECT_EQ(dir.read("out.txt"), "keep");
+      }
+      if (c.args[0] == "sub") {
+        EXPECT_FALSE(dir.exists("out.txt"));
       }
     }
   }
@@ -172,6 +189,102 @@ TEST(DumpsExe, LoadGivesBackWhatDumpRead) {
   ASSERT_EQ(dir.run(W16DUMP_EXE, {"words.bin", "words.hex"}).status, 0);
   ASSERT_EQ(dir.run(B16LOAD_EXE, {"words.hex", "swapped.bin"}).status, 0);
   EXPECT_EQ(dir.read("swapped.bin"), "\x12\x34\x56\x78");
+}
+
+// The title reaches the console before the tool waits on its input or
+// writes its output, so a user sees it even while a FIFO has no writer yet,
+// and console text and the dump keep their order on one stream.
+TEST(DumpsExe, TitleComesBeforeTheDumpOnOneStream) {
+  testkit::ScratchDir dir;
+  dir.write("in.bin", "\x41\x0A\xFF");
+  auto r = dir.run(B16DUMP_EXE, {"in.bin", "/dev/stdout"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, crlf(kTools[0].banner + "\nZdrojovy text: in.bin  Cielovy text: /dev/stdout\n") +
+                       " 41 0A FF");
+}
+
+// Reads from `fd` until `want` bytes have come, the end, or `deadline`.
+std::string read_until(int fd, std::size_t want, std::chrono::steady_clock::time_point deadline) {
+  std::string got;
+  char buf[4096];
+  while (got.size() < want) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+TEST(DumpsExe, ShowsTheTitleWhileTheFifoWaitsAndReadsTheFifoToItsEnd) {
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  std::signal(SIGPIPE, SIG_IGN);
+  testkit::ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  int console[2];
+  ASSERT_EQ(::pipe(console), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(console[1], 1);
+    ::dup2(console[1], 2);
+    ::close(console[0]);
+    ::close(console[1]);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    ::execl(B16DUMP_EXE, B16DUMP_EXE, "fifo", "out.txt", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(console[1]);
+  const std::string title =
+      crlf(kTools[0].banner + "\nZdrojovy text: fifo  Cielovy text: out.txt\n");
+  // Nobody has opened the FIFO for writing yet: the tool is waiting in its open.
+  EXPECT_EQ(read_until(console[0], title.size(), deadline), title);
+
+  // Then a writer comes and sends more than one read's worth.
+  deadline = Clock::now() + std::chrono::seconds(20);
+  std::string data(300000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 % 256);
+  int writer = -1;
+  while (writer < 0 && Clock::now() < deadline) {
+    writer = ::open(dir.file("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) ::usleep(10000);
+  }
+  if (writer >= 0) {
+    // Non-blocking with a deadline: a tool that stopped reading fails the
+    // test instead of hanging it.
+    for (std::size_t at = 0; at < data.size() && Clock::now() < deadline;) {
+      pollfd p{writer, POLLOUT, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      ssize_t n = ::write(writer, data.data() + at, data.size() - at);
+      if (n < 0 && errno != EAGAIN) break;
+      if (n > 0) at += static_cast<std::size_t>(n);
+    }
+    ::close(writer);
+  }
+  EXPECT_GE(writer, 0) << "the tool never opened the FIFO";
+  EXPECT_EQ(read_until(console[0], 1, deadline), "") << "nothing more on the console";
+  ::close(console[0]);
+
+  int status = -1;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      FAIL() << "b16dump did not finish";
+    }
+    ::usleep(10000);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const char* digits = "0123456789ABCDEF";
+  std::string want;
+  for (unsigned char b : data) want += {' ', digits[b >> 4], digits[b & 15]};
+  EXPECT_TRUE(dir.read("out.txt") == want);
+  EXPECT_EQ(want.substr(0, 12), " 00 1F 3E 5D");
 }
 
 }  // namespace

@@ -67,21 +67,17 @@ bool parse_args(const std::vector<std::string>& args, Settings* settings) {
 }
 
 Outcome convert_files(Tool tool, const Settings& settings, std::size_t block) {
-  int error = 0;
-  cli::File input = cli::File::open_read(settings.input, &error);
-  if (!input.is_open()) return {Failure::kOpenInput, error};
-  if (cli::same_file(settings.input, settings.output)) return {Failure::kSameFile, 0};
-  cli::File output = cli::File::open_write(settings.output, &error);
-  if (!output.is_open()) return {Failure::kOpenOutput, error};
+  cli::FilePair files = cli::open_pair(settings.input, settings.output);
+  if (files.failure != Failure::kNone) return {files.failure, files.error};
 
   Codec codec = codec_of(tool);
-  Outcome outcome =
-      std::visit([&](auto& converter) { return pump(input.fd(), output.fd(), converter, block); },
-                 codec);
+  Outcome outcome = std::visit(
+      [&](auto& converter) {
+        return pump(files.input.file.fd(), files.output.fd(), converter, block);
+      },
+      codec);
   if (outcome.failure != Failure::kNone) return outcome;
-  error = output.close();
-  if (error != 0) return {Failure::kWrite, error};
-  input.close();
+  if (int error = files.output.close(); error != 0) return {Failure::kWrite, error};
   return {};
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/pair.h"
+
 namespace dumps {
 
 enum class Tool { kB16Dump, kB10Dump, kB2Dump, kS10Dump, kW16Dump, kB16Load };
@@ -65,14 +67,9 @@ struct Settings {
 /// there are not exactly two.
 bool parse_args(const std::vector<std::string>& args, Settings* settings);
 
-enum class Failure {
-  kNone,
-  kOpenInput,   // file1 cannot be opened; file2 untouched
-  kSameFile,    // file2 names file1; file2 untouched
-  kOpenOutput,  // file2 cannot be created or truncated
-  kRead,        // reading file1 failed; `error` holds errno
-  kWrite,       // writing or closing file2 failed; `error` holds errno
-};
+/// Which step failed: opening file1, refusing or creating file2, reading
+/// or writing.
+using Failure = cli::PairFailure;
 
 struct Outcome {
   Failure failure = Failure::kNone;

@@ -13,16 +13,27 @@ void print_line(std::string_view text) {
   cli::out().write("\n");
 }
 
-// Prints the message for a failed run and returns its exit status.
+// Prints the messages for a failed run and returns its exit status. The
+// tools' own line goes to standard output, the system's reason after it to
+// standard error.
 int report(const Outcome& outcome, const Settings& settings) {
   cli::Console& out = cli::out();
   switch (outcome.failure) {
     case Failure::kNone: return 0;
-    case Failure::kOpenInput: out.printf(kCannotOpen, settings.input.c_str()); break;
+    case Failure::kOpenInput:
+      out.printf(kCannotOpen, settings.input.c_str());
+      cli::print_system_error(settings.input, outcome.error);
+      break;
     case Failure::kSameFile: out.printf(kSameFile, settings.output.c_str()); break;
-    case Failure::kOpenOutput: out.printf(kCannotOpen, settings.output.c_str()); break;
+    case Failure::kOpenOutput:
+      out.printf(kCannotOpen, settings.output.c_str());
+      cli::print_system_error(settings.output, outcome.error);
+      break;
     case Failure::kRead: cli::print_system_error(settings.input, outcome.error); break;
-    case Failure::kWrite: out.printf(kWriteFailed, settings.output.c_str()); break;
+    case Failure::kWrite:
+      out.printf(kWriteFailed, settings.output.c_str());
+      cli::print_system_error(settings.output, outcome.error);
+      break;
   }
   return 1;
 }

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto [block, raw] = fuzz::blocked_input(data, size, 40);
 
   std::string piece(raw.substr(0, gapfold::kPieceLimit));
-  std::size_t n = gapfold::fold_piece(piece.data(), piece.size());
+  std::size_t n = gapfold::fold_piece(piece, piece.data());
   if (piece.substr(0, n) != fold_reference(raw.substr(0, gapfold::kPieceLimit)))
     fuzz::finding("piece folds differently");
 

@@ -1,6 +1,8 @@
 // lstconv's line conversion and piece splitting. The pieces must give back
 // the text-mode input exactly, none longer than the piece limit, and every
 // conversion must keep the listing columns out of its output.
+#include <array>
+
 #include "fuzz/fuzz_util.h"
 #include "lstconv/lstconv.h"
 
@@ -15,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   cli::File file = fuzz::memory_file(raw);
   cli::Reader reader(file.fd(), cli::Mode::kText, block);
-  lstconv::PieceReader pieces(reader);
+  std::array<char, lstconv::kMaxPiece> spill;
   std::string joined;
-  for (std::string_view piece; !(piece = pieces.next()).empty();) {
+  for (std::string_view piece;
+       !(piece = cli::next_piece(reader, lstconv::kMaxPiece, spill.data())).empty();) {
     if (piece.size() > lstconv::kMaxPiece) fuzz::finding("piece too long");
     std::size_t lf = piece.find('\n');
     if (lf != std::string_view::npos && lf + 1 != piece.size()) fuzz::finding("LF inside a piece");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "testkit/testkit.h"
 
@@ -58,23 +59,71 @@ TEST(GapfoldExe, ExpandsWildcards) {
   EXPECT_EQ(r.out, kBanner + "Pouzitie: gapfold input-file output-file\r\n");
 }
 
+// An open failure says so on standard output and gives the system's
+// reason on standard error; a missing input leaves the output untouched.
 TEST(GapfoldExe, OpenFailures) {
-  testkit::ScratchDir dir;
-  auto r = dir.run(kExe, {"nope", "out"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, summary("nope", "out") + "Nemozem otvorit nope\r\n");
-  EXPECT_FALSE(dir.exists("out"));
+  struct Case {
+    std::string in, out, err;
+  };
+  const Case cases[] = {
+      {"nope", "out", "nope: No such file or directory"},
+      {"in", "no/dir/out", "no/dir/out: No such file or directory"},
+      {"sub", "out", "sub: Is a directory"},
+      {"in", "sub", "sub: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    testkit::ScratchDir dir;
+    dir.write("in", "a\n");
+    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+    if (c.out == "out") dir.write("out", "keep");
+    auto r = dir.run(kExe, {c.in, c.out});
+    EXPECT_EQ(r.status, 1) << c.in << " " << c.out;
+    EXPECT_EQ(r.out, summary(c.in, c.out) + "Nemozem otvorit " + c.err.substr(0, c.err.find(':')) +
+                         "\r\n");
+    EXPECT_EQ(r.err, c.err + "\r\n");
+    if (c.out == "out") {
+      EXPECT_EQ(dir.read("out"), "keep");
+    }
+  }
+}
 
-  dir.write("in", "a\n");
-  r = dir.run(kExe, {"in", "no/dir/out"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, summary("in", "no/dir/out") + "Nemozem otvorit no/dir/out\r\n");
-
+TEST(GapfoldExe, ReadFailure) {
   // The start of a process's own memory opens but fails to read (EIO).
-  r = dir.run(kExe, {"/proc/self/mem", "out"});
+  testkit::ScratchDir dir;
+  auto r = dir.run(kExe, {"/proc/self/mem", "out"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, summary("/proc/self/mem", "out") + "\r\n");
   EXPECT_EQ(r.err, "/proc/self/mem: Input/output error\r\n");
+}
+
+// A pipe is read to its end like a file, in blocks that end anywhere.
+TEST(GapfoldExe, ReadsAPipe) {
+  testkit::ScratchDir dir;
+  std::string line = "a       b\r\n";
+  std::string text, want;
+  for (int i = 0; i < 40000; ++i) text += line;
+  for (int i = 0; i < 40000; ++i) want += "a\tb\r\n";
+  testkit::RunOptions options;
+  options.stdin_data = text + "\x1a" "tail";
+  auto r = dir.run(kExe, {"/dev/stdin", "out"}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, summary("/dev/stdin", "out") + std::string(40000, '%') + "\r\n");
+  EXPECT_TRUE(dir.read("out") == want);
+}
+
+// Byte 1A ends the text, yet a pipe is still read to its end, so the
+// program feeding it finishes as well ("fed" only after a complete write).
+TEST(GapfoldExe, ReadsAPipePastTheEndOfText) {
+  testkit::ScratchDir dir;
+  testkit::RunOptions options;
+  options.shell_prefix =
+      "{ printf 'a       b\\r\\n\\032'; head -c 1000000 /dev/zero && echo fed >&2; } |";
+  auto r = dir.run(kExe, {"/dev/stdin", "out"}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "fed\n");
+  EXPECT_EQ(r.out, summary("/dev/stdin", "out") + "%\r\n");
+  EXPECT_EQ(dir.read("out"), "a\tb\r\n");
 }
 
 TEST(GapfoldExe, RefusesTheSameFile) {

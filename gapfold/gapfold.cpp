@@ -1,10 +1,8 @@
 #include "gapfold/gapfold.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
-#include "cli/stream.h"
 
 namespace gapfold {
 
@@ -13,58 +11,41 @@ std::optional<Settings> parse_args(const std::vector<std::string>& args) {
   return Settings{args[0], args[1]};
 }
 
-std::size_t fold_piece(char* piece, std::size_t length) {
+std::size_t fold_piece(std::string_view piece, char* out) {
   // A plain byte loop: lines hold a space every few bytes, and a library
   // call per word measured twice as slow as this.
-  std::size_t in = 0, out = 0;
-  while (in < length) {
-    const char c = piece[in];
-    if (c == ' ' && in + 1 < length && piece[in + 1] == ' ') {
-      const std::size_t group_end = in | (kTabWidth - 1);
+  const char* in = piece.data();
+  const std::size_t length = piece.size();
+  std::size_t i = 0, o = 0;
+  while (i < length) {
+    const char c = in[i];
+    if (c == ' ' && i + 1 < length && in[i + 1] == ' ') {
+      const std::size_t group_end = i | (kTabWidth - 1);
       if (group_end < length &&
-          std::all_of(piece + in + 1, piece + group_end + 1, [](char b) { return b == ' '; })) {
-        piece[out++] = '\t';
-        in = group_end + 1;
+          std::all_of(in + i + 1, in + group_end + 1, [](char b) { return b == ' '; })) {
+        out[o++] = '\t';
+        i = group_end + 1;
         continue;
       }
     }
-    piece[out++] = c;
-    ++in;
+    out[o++] = c;
+    ++i;
   }
-  return out;
+  return o;
 }
-
-namespace {
-
-// Fills `piece` with the next piece of a line: bytes up to and including a
-// line feed, at most kPieceLimit of them. Returns its length, 0 at the end.
-std::size_t next_piece(cli::Reader& in, char* piece) {
-  std::size_t n = 0;
-  while (n < kPieceLimit) {
-    std::string_view avail = in.peek();
-    if (avail.empty()) break;
-    std::size_t take = std::min(avail.size(), kPieceLimit - n);
-    const void* lf = std::memchr(avail.data(), '\n', take);
-    if (lf) take = static_cast<const char*>(lf) - avail.data() + 1;
-    std::memcpy(piece + n, avail.data(), take);
-    in.consume(take);
-    n += take;
-    if (lf) break;
-  }
-  return n;
-}
-
-}  // namespace
 
 FoldResult fold_stream(int in_fd, int out_fd, const std::function<void()>& on_piece,
                        std::size_t block) {
   cli::Reader in(in_fd, cli::Mode::kText, block);
   cli::Writer out(out_fd, cli::Mode::kText, block);
-  std::vector<char> piece(kPieceLimit);
+  // A piece lies in the reader's buffer unless it crosses a block edge;
+  // then it is gathered in `spill`. Either way it folds into `folded`.
+  std::vector<char> spill(kPieceLimit);
+  std::vector<char> folded(kPieceLimit);
   FoldResult r;
-  while (std::size_t n = next_piece(in, piece.data())) {
-    n = fold_piece(piece.data(), n);
-    if (!out.write(std::string_view(piece.data(), n))) break;
+  for (std::string_view piece; !(piece = cli::next_piece(in, kPieceLimit, spill.data())).empty();) {
+    const std::size_t n = fold_piece(piece, folded.data());
+    if (!out.write(std::string_view(folded.data(), n))) break;
     ++r.pieces;
     on_piece();
   }
@@ -72,6 +53,20 @@ FoldResult fold_stream(int in_fd, int out_fd, const std::function<void()>& on_pi
   out.flush();
   r.write_error = out.error();
   return r;
+}
+
+Outcome run(const Settings& settings, cli::Console& console, std::size_t block) {
+  cli::FilePair files = cli::open_pair(settings.input, settings.output);
+  if (files.failure != Failure::kNone) return {files.failure, files.error};
+
+  FoldResult r = fold_stream(
+      files.input.file.fd(), files.output.fd(), [&] { console.put(kProgressMark); }, block);
+  console.write("\n");
+  if (r.read_error != 0) return {Failure::kRead, r.read_error};
+  if (r.write_error != 0) return {Failure::kWrite, r.write_error};
+  if (int error = files.output.close(); error != 0) return {Failure::kWrite, error};
+  cli::drain(files.input);  // what follows a byte 1A in a pipe
+  return {};
 }
 
 }  // namespace gapfold

@@ -1,7 +1,8 @@
 // gapfold: copies a text file and turns runs of spaces that reach a tab
 // stop (every 8 bytes) into TABs, never a lone space. Lines are handled in
 // pieces of at most 31,999 bytes, each counting its positions from 0, and
-// every piece written earns one progress mark on the console.
+// every piece written earns one progress mark on the console. The run
+// prints only its progress; main.cpp reports how it ended.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cli/console.h"
+#include "cli/pair.h"
+#include "cli/stream.h"
 
 namespace gapfold {
 
@@ -36,11 +41,13 @@ struct Settings {
 /// Exactly two arguments, input and output; anything else is a usage error.
 std::optional<Settings> parse_args(const std::vector<std::string>& args);
 
-/// Rewrites one piece in place and returns its new length. Where two spaces
-/// start at position p and spaces fill the rest of p's 8-byte group, the
-/// group's spaces from p on become one TAB; every other byte, a line feed
-/// and a zero byte included, stays as it is.
-std::size_t fold_piece(char* piece, std::size_t length);
+/// Writes `piece` folded at `out` (room for piece.size() bytes; `out` may
+/// be piece.data(), since the write position never overtakes the read
+/// position) and returns the folded length. Where two spaces start at
+/// position p and spaces fill the rest of p's 8-byte group, the group's
+/// spaces from p on become one TAB; every other byte, a line feed and a
+/// zero byte included, stays as it is.
+std::size_t fold_piece(std::string_view piece, char* out);
 
 struct FoldResult {
   std::uint64_t pieces = 0;
@@ -52,6 +59,21 @@ struct FoldResult {
 /// calling `on_piece` after each piece is handed to the output. `block` is
 /// the read and write block size; tests make it tiny to cross block edges.
 FoldResult fold_stream(int in_fd, int out_fd, const std::function<void()>& on_piece,
-                       std::size_t block = std::size_t{1} << 18);
+                       std::size_t block = cli::kDefaultBlock);
+
+/// Which step failed: opening the input, refusing or creating the output,
+/// reading or writing.
+using Failure = cli::PairFailure;
+
+struct Outcome {
+  Failure failure = Failure::kNone;
+  int error = 0;  // errno saved at the failing call
+};
+
+/// The whole run after the summary line: opens the input, creates the
+/// output, folds one into the other with a progress mark per piece on
+/// `console` and ends the console line once the input is done.
+Outcome run(const Settings& settings, cli::Console& console,
+            std::size_t block = cli::kDefaultBlock);
 
 }  // namespace gapfold

@@ -9,8 +9,12 @@ namespace {
 
 using namespace std::string_literals;
 
+// Folds in place, as the tool's own buffer may, and into a separate buffer.
 std::string fold(std::string text) {
-  text.resize(gapfold::fold_piece(text.data(), text.size()));
+  std::string apart(text.size(), '?');
+  apart.resize(gapfold::fold_piece(text, apart.data()));
+  text.resize(gapfold::fold_piece(text, text.data()));
+  EXPECT_EQ(apart, text);
   return text;
 }
 

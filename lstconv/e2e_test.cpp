@@ -89,6 +89,20 @@ TEST(LstconvExe, LongestPieceKeepsEveryByte) {
   }
 }
 
+// A pipe converts like a file and is read to its end, past byte 1A, so
+// the program feeding it finishes too ("fed" only after a complete write).
+TEST(LstconvExe, ConvertsAPipe) {
+  testkit::ScratchDir dir;
+  testkit::RunOptions options;
+  options.shell_prefix = "{ printf '" + listing({{23, "start"}, {30, "ret"}}, "\\r\\n") +
+                         "\\032'; head -c 1000000 /dev/zero && echo fed >&2; } |";
+  auto r = dir.run(kExe, {"/dev/stdin", "out.asm"}, options);
+  EXPECT_EQ(r.out, converting("/dev/stdin", "out.asm") + "Converted lines: [1] => [1]\r\n");
+  EXPECT_EQ(r.err, "fed\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("out.asm"), "start\tret\r\n");
+}
+
 TEST(LstconvExe, ExpandsWildcards) {
   testkit::ScratchDir dir;
   dir.write("demo.lst", listing({{23, "start"}, {30, "ret"}}));

@@ -1,7 +1,8 @@
 #include "lstconv/lstconv.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
+
 
 namespace lstconv {
 namespace {
@@ -109,30 +110,12 @@ bool convert_line(std::string_view line, std::string* out) {
   return true;
 }
 
-std::string_view PieceReader::next() {
-  std::size_t len = 0;
-  while (len < piece_.size()) {
-    std::string_view block = in_.peek();
-    if (block.empty()) break;
-    std::size_t take = std::min(block.size(), piece_.size() - len);
-    const void* lf = std::memchr(block.data(), '\n', take);
-    if (lf) take = static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1;
-    std::memcpy(piece_.data() + len, block.data(), take);
-    in_.consume(take);
-    len += take;
-    if (lf) break;
-  }
-  // A piece cut short by a read error is not handed on as if it were whole.
-  if (in_.error() != 0) return {};
-  return std::string_view(piece_.data(), len);
-}
-
 Counts convert_stream(cli::Reader& in, cli::Writer& out) {
   Counts counts;
-  PieceReader pieces(in);
+  std::array<char, kMaxPiece> spill;
   std::string line;
   line.reserve(2 * kMaxPiece);
-  for (std::string_view piece = pieces.next(); !piece.empty(); piece = pieces.next()) {
+  for (std::string_view piece; !(piece = cli::next_piece(in, kMaxPiece, spill.data())).empty();) {
     ++counts.read;
     if (!convert_line(piece, &line)) continue;
     line.push_back('\n');
@@ -140,6 +123,23 @@ Counts convert_stream(cli::Reader& in, cli::Writer& out) {
     ++counts.written;
   }
   return counts;
+}
+
+Outcome run(const Settings& settings, cli::Console& console, std::size_t block) {
+  cli::FilePair files = cli::open_pair(settings.source, settings.destination);
+  if (files.failure != Failure::kNone) return {files.failure, files.error};
+  console.printf(kConvertingFormat, settings.source.c_str(), settings.destination.c_str());
+
+  cli::Reader reader(files.input.file.fd(), cli::Mode::kText, block);
+  cli::Writer writer(files.output.fd(), cli::Mode::kText, block);
+  Outcome outcome;
+  outcome.counts = convert_stream(reader, writer);
+  if (!writer.flush()) return {Failure::kWrite, writer.error(), outcome.counts};
+  if (reader.error() != 0) return {Failure::kRead, reader.error(), outcome.counts};
+  if (int error = files.output.close(); error != 0)
+    return {Failure::kWrite, error, outcome.counts};
+  cli::drain(files.input);  // what follows a byte 1A in a pipe
+  return outcome;
 }
 
 }  // namespace lstconv

@@ -2,10 +2,10 @@
 // listing line carries the listing's own columns first and the statement
 // from column 23 on, in fixed-width fields; the converter keeps only the
 // statement, rewrites its fields into free form and turns every other line
-// into a comment. Used by main.cpp; the library never prints or exits.
+// into a comment. The run prints its "Converting" line; main.cpp reports
+// how it ended. The library never exits.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/console.h"
+#include "cli/pair.h"
 #include "cli/stream.h"
 
 namespace lstconv {
@@ -50,29 +52,32 @@ std::optional<Settings> parse_args(const std::vector<std::string>& args);
 /// without its line end. `*out` is cleared first and keeps its capacity.
 bool convert_line(std::string_view line, std::string* out);
 
-/// Splits a text stream into pieces: a line with its LF, or kMaxPiece bytes
-/// of a longer line, or what is left before the end without a line end.
-class PieceReader {
- public:
-  explicit PieceReader(cli::Reader& in) : in_(in) {}
-  /// The next piece, valid until the next call; empty at the end of the
-  /// data or after a read error (the Reader keeps its errno).
-  std::string_view next();
-
- private:
-  cli::Reader& in_;
-  std::array<char, kMaxPiece> piece_;
-};
-
 struct Counts {
   std::uint64_t read = 0;
   std::uint64_t written = 0;
 };
 
-/// Converts every piece of `in` into `out`, each output line followed by
-/// an LF (the Writer's text mode makes it CR LF). Stops at the first failed
-/// read or write; the caller asks the Reader and the Writer which one it
-/// was. Does not flush `out`.
+/// Converts every piece of `in` (a line with its LF, or kMaxPiece bytes of
+/// a longer line, or what is left before the end without a line end) into
+/// `out`, each output line followed by an LF (the Writer's text mode makes
+/// it CR LF). Stops at the first failed read or write; the caller asks the
+/// Reader and the Writer which one it was. Does not flush `out`.
 Counts convert_stream(cli::Reader& in, cli::Writer& out);
+
+/// Which step failed: opening srcfile, refusing or creating dstfile,
+/// reading or writing.
+using Failure = cli::PairFailure;
+
+struct Outcome {
+  Failure failure = Failure::kNone;
+  int error = 0;  // errno saved at the failing call
+  Counts counts = {};
+};
+
+/// The whole run after the title: opens srcfile, creates dstfile, prints
+/// the "Converting" line on `console` and converts one into the other.
+/// What was converted before a failure stays in dstfile.
+Outcome run(const Settings& settings, cli::Console& console,
+            std::size_t block = cli::kDefaultBlock);
 
 }  // namespace lstconv

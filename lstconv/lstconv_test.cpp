@@ -75,20 +75,32 @@ TEST(ConvertLine, DropsLinesThatAreNoListingLines) {
     EXPECT_EQ(convert(line), std::nullopt) << testing::PrintToString(line);
 }
 
-TEST(PieceReader, SplitsLinesAndLongLinesAcrossBlockEdges) {
+// Lines and long lines split into pieces wherever the blocks end: each
+// piece counts as a line read and converts on its own, so the rest of a
+// line of exactly one piece's length is a listing line again.
+TEST(ConvertStream, ConvertsPiecesAcrossBlockEdges) {
   testkit::ScratchDir dir;
-  const std::string cs(1023, 'c'), ds(1023, 'd');
-  dir.write("in", "0a\r\nb" + cs + ds + "\r\ne\x1a" "after the end\n");
-  const std::string want[] = {"0a\n", std::string("b").append(1022, 'c'),
-                              std::string("c").append(1022, 'd'), "d\n", "e"};
+  const std::string long_line = listing({{23, ";" + std::string(999, 'c')}}, "");
+  ASSERT_EQ(long_line.size(), lstconv::kMaxPiece);
+  dir.write("in", "0a\r\n" + long_line + listing({{23, "x"}, {30, "ret"}}, "\r\n") +
+                      listing({{23, "lbl"}}, "\x1a") + listing({{23, "after"}}));
+  const std::string want = ";" + std::string(999, 'c') + "\r\n" +
+                           "x\tret\r\n" + "lbl\r\n";
   for (std::size_t block : {1u, 2u, 5u, 1023u, 1u << 16}) {
     int error = 0;
-    cli::File file = cli::File::open_read(dir.file("in"), &error);
-    ASSERT_TRUE(file.is_open());
-    cli::Reader reader(file.fd(), cli::Mode::kText, block);
-    lstconv::PieceReader pieces(reader);
-    for (const std::string& piece : want) EXPECT_EQ(pieces.next(), piece) << "block " << block;
-    EXPECT_EQ(pieces.next(), "") << "block " << block;
+    cli::File in = cli::File::open_read(dir.file("in"), &error);
+    cli::File out = cli::File::open_write(dir.file("out"), &error);
+    ASSERT_TRUE(in.is_open() && out.is_open());
+    cli::Reader reader(in.fd(), cli::Mode::kText, block);
+    lstconv::Counts counts;
+    {
+      cli::Writer writer(out.fd(), cli::Mode::kText, block);
+      counts = lstconv::convert_stream(reader, writer);
+      EXPECT_TRUE(writer.flush());
+    }
+    EXPECT_EQ(counts.read, 4u) << "block " << block;
+    EXPECT_EQ(counts.written, 3u) << "block " << block;
+    EXPECT_EQ(dir.read("out"), want) << "block " << block;
   }
 }
 

@@ -5,46 +5,31 @@
 
 #include "cli/console.h"
 #include "cli/run.h"
-#include "cli/file.h"
-#include "cli/stream.h"
 #include "cli/syserr.h"
 #include "cli/wildcard.h"
 #include "lstconv/lstconv.h"
 
 namespace {
 
-int fail(const std::string& name, int error) {
-  cli::print_system_error(name, error);
-  return 1;
-}
-
-// Opens both files, converts and reports; returns the exit status.
-int convert(const lstconv::Settings& settings) {
-  cli::Console& out = cli::out();
-  int error = 0;
-  cli::File source = cli::File::open_read(settings.source, &error);
-  if (!source.is_open()) return fail(settings.source, error);
-  // Creating the destination truncates it, so it must not be the listing.
-  if (cli::same_file(settings.source, settings.destination)) {
-    cli::err().printf(lstconv::kSameFileFormat, settings.source.c_str());
-    return 1;
+// Prints how the run ended and returns the exit status.
+int report(const lstconv::Outcome& outcome, const lstconv::Settings& settings) {
+  switch (outcome.failure) {
+    case lstconv::Failure::kNone:
+      cli::out().printf(lstconv::kConvertedFormat,
+                        static_cast<unsigned long long>(outcome.counts.read),
+                        static_cast<unsigned long long>(outcome.counts.written));
+      return 0;
+    case lstconv::Failure::kSameFile:
+      cli::err().printf(lstconv::kSameFileFormat, settings.source.c_str());
+      return 1;
+    case lstconv::Failure::kOpenInput:
+    case lstconv::Failure::kRead: cli::print_system_error(settings.source, outcome.error); return 1;
+    case lstconv::Failure::kOpenOutput:
+    case lstconv::Failure::kWrite:
+      cli::print_system_error(settings.destination, outcome.error);
+      return 1;
   }
-  cli::File destination = cli::File::open_write(settings.destination, &error);
-  if (!destination.is_open()) return fail(settings.destination, error);
-  out.printf(lstconv::kConvertingFormat, settings.source.c_str(), settings.destination.c_str());
-
-  cli::Reader reader(source.fd(), cli::Mode::kText);
-  cli::Writer writer(destination.fd(), cli::Mode::kText);
-  lstconv::Counts counts = lstconv::convert_stream(reader, writer);
-  // What was converted before a failure stays in the destination.
-  bool flushed = writer.flush();
-  if (!flushed) return fail(settings.destination, writer.error());
-  if (reader.error() != 0) return fail(settings.source, reader.error());
-  if (int close_error = destination.close(); close_error != 0)
-    return fail(settings.destination, close_error);
-  out.printf(lstconv::kConvertedFormat, static_cast<unsigned long long>(counts.read),
-             static_cast<unsigned long long>(counts.written));
-  return 0;
+  return 1;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -56,7 +41,7 @@ int run(const std::vector<std::string>& args) {
     return 1;
   }
   out.write("\n");
-  return convert(*settings);
+  return report(lstconv::run(*settings, out), *settings);
 }
 
 }  // namespace

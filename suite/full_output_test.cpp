@@ -14,7 +14,9 @@
 
 namespace {
 
-const std::string kInput = "some text\r\nwith  two   lines\n\xff\x01 ;comment\n";
+// The last line is a listing line, so lstconv has something to write too.
+const std::string kInput =
+    "some text\r\nwith  two   lines\n\xff\x01 ;comment\n00012 8000 C9          start  ret\n";
 const std::string kNoSpace = "No space left on device";
 
 std::size_t count(const std::string& text, const std::string& what) {
