@@ -7,4 +7,4 @@ head -c $((100 * 1024 * 1024)) /dev/urandom >"$work/in.bin"
 
 ours() { "$bin/charstat" "$work/in.bin" >/dev/null; }
 peer() { wc -l "$work/in.bin" >/dev/null; }
-compare "charstat vs wc -l, 100 MB" 5 ours peer 3.0
+compare "charstat vs wc -l, 100 MB" 5 ours peer 1.5
