@@ -115,7 +115,8 @@ CountResult count_file(int fd, std::uint64_t size, ByteCounts& counts, std::size
                        std::uint64_t split_size) {
   cli::show_console();  // the file may be where standard output goes
   std::vector<char> buf(std::max<std::size_t>(block, 1));
-  if (size < std::max<std::uint64_t>(split_size, 2)) return count_range(fd, 0, kToTheEnd, counts, buf);
+  if (size < std::max<std::uint64_t>(split_size, 2))
+    return count_range(fd, 0, kToTheEnd, counts, buf);
 
   // Reading and counting take about the same time, and both halves need
   // them; on a second core the file takes half as long.
@@ -123,9 +124,9 @@ CountResult count_file(int fd, std::uint64_t size, ByteCounts& counts, std::size
   ByteCounts second{};
   CountResult second_result;
   std::vector<char> second_buf(buf.size());
-  std::thread helper;
+  std::jthread helper;
   try {
-    helper = std::thread(
+    helper = std::jthread(
         [&] { second_result = count_range(fd, half, size, second, second_buf); });
   } catch (const std::system_error&) {
     return count_range(fd, 0, kToTheEnd, counts, buf);  // no thread to be had

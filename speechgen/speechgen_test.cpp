@@ -70,7 +70,8 @@ TEST(Speechgen, RunsTheDialogueInOrder) {
       });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(seen_at_answer, speechgen::kGreeting);
-  const std::string announced = std::string(speechgen::kGreeting) + "Vymyslam prejav s 2 vetami.\n\n";
+  const std::string announced =
+      std::string(speechgen::kGreeting) + "Vymyslam prejav s 2 vetami.\n\n";
   EXPECT_EQ(seen_at_draw, announced);
   const std::string first_phrases =
       "Na druhej strane realizacia vytycenych planovanych uloh hra zavaznu ulohu pri vytvarani "
