@@ -113,18 +113,25 @@ TEST(CharstatExe, PipeGivesTheOutputOfTheSameBytesAsAFile) {
   }
 }
 
-// A FIFO is read to its end too. Its writer gives up after a while, so a
-// reader that never comes cannot hang the test.
-TEST(CharstatExe, FifoIsReadToItsEnd) {
+// A FIFO is read to its end too, and the title is out before the tool
+// waits for the FIFO's writer. The writer waits for the title (a while at
+// most, and it gives up in the end, so the test cannot hang).
+TEST(CharstatExe, FifoIsReadToItsEndAfterTheTitleIsOut) {
   testkit::ScratchDir dir;
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
   dir.write("data", "ab\nb");
   testkit::RunOptions writer;
-  writer.shell_prefix = "timeout 20 sh -c 'cat data >fifo' >/dev/null 2>&1 &";
+  writer.shell_prefix =
+      "exec >console;"
+      "timeout 20 sh -c 'i=0; until grep -q counter console || [ $i -ge 100 ];"
+      " do sleep 0.05; i=$((i+1)); done; grep -c counter console >seen; cat data >fifo'"
+      " >/dev/null 2>&1 &";
   auto r = dir.run(kExe, {"fifo"}, writer);
-  EXPECT_EQ(r.out, kBanner + "\r\n  fifo = 4 bytes\r\n\r\n  0A   1\r\n  61 a 1\r\n  62 b 2\r\n");
-  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.read("seen"), "1\n");
+  EXPECT_EQ(dir.read("console"),
+            kBanner + "\r\n  fifo = 4 bytes\r\n\r\n  0A   1\r\n  61 a 1\r\n  62 b 2\r\n");
 }
 
 // A file large enough to be counted in two halves at once.

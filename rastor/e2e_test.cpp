@@ -159,6 +159,27 @@ TEST(RastorExe, QuotedPatternsAreExpandedAndAnInputCanBeItsOwnOutput) {
   EXPECT_EQ(x.substr(62), std::string(6144, '\xFF'));
 }
 
+// A screen from a FIFO whose writer pauses halfway: the name is on the
+// console before the tool waits for the writer (who waits to see it, a
+// while at most), and the screen is read until it is whole.
+TEST(RastorExe, FifoInputInPiecesAfterItsNameIsOut) {
+  testkit::ScratchDir dir;
+  dir.write("s", mixed_screen());
+  ASSERT_EQ(dir.run(kExe, {"s"}).status, 0);  // s.bmp from a regular file
+  ASSERT_EQ(::mkfifo(dir.file("f.scr").c_str(), 0600), 0);
+  testkit::RunOptions writer;
+  writer.shell_prefix =
+      "exec >console;"
+      "timeout 20 sh -c 'i=0; until grep -q f.scr console || [ $i -ge 100 ];"
+      " do sleep 0.05; i=$((i+1)); done; grep -c f.scr console >seen;"
+      " (head -c 3000 s; sleep 0.2; tail -c +3001 s) >f.scr' >/dev/null 2>&1 &";
+  auto r = dir.run(kExe, {"f.scr"}, writer);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("seen"), "1\n");
+  EXPECT_EQ(dir.read("console"), kBanner + testkit::crlf("f.scr => f.bmp ... ok.\n") + summary(1));
+  EXPECT_EQ(dir.read("f.bmp"), dir.read("s.bmp"));
+}
+
 mode_t mode_of(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
