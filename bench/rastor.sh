@@ -23,6 +23,7 @@ timed() {
   awk -v t="$t" 'BEGIN { split(t, f, " "); printf "%d %d\n", f[1] * 1000, (f[2] + f[3]) * 1000 }'
 }
 
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 rastor_wall=() rastor_cpu=() cp_wall=() cp_cpu=()
 for run in 1 2 3 4 5 6 7 8 9; do
   rm -f ./*.bmp
@@ -42,3 +43,4 @@ echo "RASTOR wall (ms): ${rastor_wall[*]}"
 echo "cp wall (ms):     ${cp_wall[*]}"
 echo "median wall: RASTOR ${rw} ms, cp ${cw} ms, ratio $(ratio "$rw" "$cw") (target <= 1.5)"
 echo "median CPU:  RASTOR ${rc} ms, cp ${cc} ms, ratio $(ratio "$rc" "$cc")"
+echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,54 +1,148 @@
 #include "charstat/charstat.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <vector>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "cli/console.h"
 #include "cli/file.h"
+#include "cli/input.h"
 
 namespace charstat {
+
+namespace {
+
+// printf into a string, for the lines whose formats the tool quotes; a name
+// may be longer than any fixed buffer.
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatted(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n <= 0) return {};
+  std::string text(static_cast<std::size_t>(n) + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(text.data(), text.size(), format, args);
+  va_end(args);
+  text.pop_back();
+  return text;
+}
+
+using ull = unsigned long long;
+
+constexpr std::uint64_t kToTheEnd = std::numeric_limits<std::uint64_t>::max();
+
+// Counts the bytes of [from, to) through `buffer`, stopping early where the
+// file ends or a read fails. Reads by position and touches nothing shared,
+// so two threads may count two ranges of one descriptor at once.
+CountResult count_range(int fd, std::uint64_t from, std::uint64_t to, ByteCounts& counts,
+                        std::vector<char>& buffer) {
+  CountResult r;
+  for (std::uint64_t at = from; at < to;) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - at));
+    ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(at));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      r.error = errno;
+      break;
+    }
+    if (got == 0) break;
+    count_bytes(std::string_view(buffer.data(), static_cast<std::size_t>(got)), counts);
+    at += static_cast<std::uint64_t>(got);
+    r.bytes += static_cast<std::uint64_t>(got);
+  }
+  return r;
+}
+
+}  // namespace
+
+bool parse_args(const std::vector<std::string>& args, Settings* settings) {
+  if (args.empty()) return false;
+  settings->names = args;
+  return true;
+}
 
 void count_bytes(std::string_view data, ByteCounts& counts) {
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
   std::size_t n = data.size();
-  // Four tables, so that a run of equal bytes does not make each increment
-  // wait for the previous one; 32-bit cells keep them in L1, and chunks of
-  // 1 GiB keep those cells from wrapping.
-  constexpr std::size_t kChunk = std::size_t{1} << 30;
-  while (n > 0) {
-    const std::size_t chunk = std::min(n, kChunk);
-    std::array<std::array<std::uint32_t, 256>, 4> part{};
-    std::size_t i = 0;
-    for (; i + 8 <= chunk; i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      ++part[0][w & 0xff];
-      ++part[1][(w >> 8) & 0xff];
-      ++part[2][(w >> 16) & 0xff];
-      ++part[3][(w >> 24) & 0xff];
-      ++part[0][(w >> 32) & 0xff];
-      ++part[1][(w >> 40) & 0xff];
-      ++part[2][(w >> 48) & 0xff];
-      ++part[3][w >> 56];
+  // Eight tables, one for each byte of an 8-byte step, so that equal bytes
+  // close together (text, runs of zeros) land in different cells and no
+  // increment waits for the one before it. With 16-bit cells all eight fit
+  // in 4 KiB of L1; a chunk gives a cell at most 65535 increments.
+  constexpr std::size_t kStep = 8;
+  constexpr std::size_t kChunk = kStep * 0xFFFF;
+  while (n >= kStep) {
+    const std::size_t chunk = std::min(n, kChunk) / kStep * kStep;
+    std::array<std::array<std::uint16_t, 256>, kStep> part{};
+    for (std::size_t i = 0; i < chunk; i += kStep) {
+      ++part[0][p[i]];
+      ++part[1][p[i + 1]];
+      ++part[2][p[i + 2]];
+      ++part[3][p[i + 3]];
+      ++part[4][p[i + 4]];
+      ++part[5][p[i + 5]];
+      ++part[6][p[i + 6]];
+      ++part[7][p[i + 7]];
     }
-    for (; i < chunk; ++i) ++part[0][p[i]];
     for (std::size_t b = 0; b < 256; ++b)
-      counts[b] += std::uint64_t{part[0][b]} + part[1][b] + part[2][b] + part[3][b];
+      for (const auto& table : part) counts[b] += table[b];
     p += chunk;
     n -= chunk;
   }
+  for (; n > 0; --n) ++counts[*p++];
 }
 
-int count_stream(int fd, ByteCounts& counts, std::size_t block) {
+CountResult count_stream(int fd, ByteCounts& counts, std::size_t block) {
   std::vector<char> buf(std::max<std::size_t>(block, 1));
-  int error = 0;
+  CountResult r;
   for (;;) {
-    long got = cli::read_some(fd, buf.data(), buf.size(), &error);
-    if (got < 0) return error;
-    if (got == 0) return 0;
+    long got = cli::read_some(fd, buf.data(), buf.size(), &r.error);
+    if (got <= 0) return r;
     count_bytes(std::string_view(buf.data(), static_cast<std::size_t>(got)), counts);
+    r.bytes += static_cast<std::uint64_t>(got);
   }
+}
+
+CountResult count_file(int fd, std::uint64_t size, ByteCounts& counts, std::size_t block,
+                       std::uint64_t split_size) {
+  cli::show_console();  // the file may be where standard output goes
+  std::vector<char> buf(std::max<std::size_t>(block, 1));
+  if (size < std::max<std::uint64_t>(split_size, 2))
+    return count_range(fd, 0, kToTheEnd, counts, buf);
+
+  // Reading and counting take about the same time, and both halves need
+  // them; on a second core the file takes half as long.
+  const std::uint64_t half = size / 2;
+  ByteCounts second{};
+  CountResult second_result;
+  std::vector<char> second_buf(buf.size());
+  std::jthread helper;
+  try {
+    helper = std::jthread(
+        [&] { second_result = count_range(fd, half, size, second, second_buf); });
+  } catch (const std::system_error&) {
+    return count_range(fd, 0, kToTheEnd, counts, buf);  // no thread to be had
+  }
+  CountResult first = count_range(fd, 0, half, counts, buf);
+  helper.join();
+  // A reader going from start to end would have stopped where the first
+  // half stopped short; what the helper counted beyond that never counts.
+  if (first.error != 0 || first.bytes < half) return first;
+  for (std::size_t b = 0; b < 256; ++b) counts[b] += second[b];
+  first.bytes += second_result.bytes;
+  if (second_result.error != 0 || second_result.bytes < size - half)
+    return {first.bytes, second_result.error};
+  // The file may have grown since it was opened: read on to its end.
+  CountResult rest = count_range(fd, size, kToTheEnd, counts, buf);
+  return {first.bytes + rest.bytes, rest.error};
 }
 
 std::string format_table(const ByteCounts& counts) {
@@ -57,11 +151,51 @@ std::string format_table(const ByteCounts& counts) {
   for (unsigned b = 0; b < 256; ++b) {
     if (counts[b] == 0) continue;
     const int shown = b < 0x20 ? ' ' : static_cast<int>(b);
-    int n =
-        std::snprintf(row, sizeof row, kRow, b, shown, static_cast<unsigned long long>(counts[b]));
+    int n = std::snprintf(row, sizeof row, kRow, b, shown, static_cast<ull>(counts[b]));
     table.append(row, static_cast<std::size_t>(n));
   }
   return table;
+}
+
+Outcome run(const Settings& settings, ConsoleSink& console, std::size_t block,
+            std::uint64_t split_size) {
+  console.text("\n");
+  ByteCounts counts{};
+  std::uint64_t total = 0;
+  Outcome outcome;
+  auto fail = [&](const std::string& name, int error) {
+    console.system_error(name, error);
+    outcome.status = 1;
+    ++outcome.failures;
+    outcome.error = error;
+  };
+  for (const std::string& name : settings.names) {
+    int error = 0;
+    cli::Input in = cli::open_input(name, &error);
+    if (!in.file.is_open()) {
+      fail(name, error);
+      continue;
+    }
+    CountResult counted;
+    std::uint64_t size;
+    if (in.stream) {
+      // A pipe or FIFO tells its size only by being read to its end.
+      counted = count_stream(in.file.fd(), counts, block);
+      size = counted.bytes;
+      console.text(formatted(kSizeLine, name.c_str(), static_cast<ull>(size)));
+    } else {
+      size = in.size;
+      console.text(formatted(kSizeLine, name.c_str(), static_cast<ull>(size)));
+      counted = count_file(in.file.fd(), in.size, counts, block, split_size);
+    }
+    total += size;
+    // A read error leaves this file's counts incomplete: say so, go on.
+    if (counted.error != 0) fail(name, counted.error);
+  }
+  if (settings.names.size() > 1) console.text(formatted(kTotalLine, static_cast<ull>(total)));
+  console.text("\n");
+  console.text(format_table(counts));
+  return outcome;
 }
 
 }  // namespace charstat

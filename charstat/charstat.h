@@ -1,6 +1,7 @@
 // charstat: counts how often every byte value occurs in a set of files and
 // prints each file's size, the total and one table summed over all files.
-// Counters are 64-bit, so files past 4 GiB report exact figures.
+// The whole run lives here; main only parses, runs and finishes. Counters
+// are 64-bit, so files past 4 GiB report exact figures.
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace charstat {
 
@@ -19,14 +21,62 @@ inline constexpr const char* kSizeLine = "  %s = %llu bytes\n";
 inline constexpr const char* kTotalLine = "\nTotal length = %llu bytes\n";
 inline constexpr const char* kRow = "  %02X %c %llu\n";
 
+struct Settings {
+  std::vector<std::string> names;  // after wildcard expansion, in order
+};
+
+/// Fills `settings` from the arguments after the program name; false when
+/// there is none (the usage case).
+bool parse_args(const std::vector<std::string>& args, Settings* settings);
+
+/// Where a run's console text goes: the report for standard output, and a
+/// file that failed with its errno for the system error message.
+class ConsoleSink {
+ public:
+  virtual ~ConsoleSink() = default;
+  virtual void text(std::string_view s) = 0;
+  virtual void system_error(std::string_view name, int error) = 0;
+};
+
+/// Bytes per read. Large blocks halve the system calls of a 16 KiB block;
+/// twice the block stays well inside the second-level cache.
+inline constexpr std::size_t kBlock = std::size_t{1} << 18;
+/// A regular file at least this large is counted in two halves at once:
+/// below it, starting a thread costs more than it saves.
+inline constexpr std::uint64_t kSplitSize = std::uint64_t{4} << 20;
+
+struct Outcome {
+  int status = 0;     // 1 when any name could not be opened or read to its end
+  int failures = 0;   // how many names failed
+  int error = 0;      // errno of the last failure
+};
+
+/// The run after the banner: size lines, total, table. A name that cannot
+/// be opened or read is reported through `console` and the run goes on.
+Outcome run(const Settings& settings, ConsoleSink& console, std::size_t block = kBlock,
+            std::uint64_t split_size = kSplitSize);
+
 using ByteCounts = std::array<std::uint64_t, 256>;
 
 /// Adds one to `counts[b]` for every byte b of `data`.
 void count_bytes(std::string_view data, ByteCounts& counts);
 
-/// Counts every byte `fd` delivers until its end. Returns 0, or the errno of
-/// a failed read (the bytes before it stay counted).
-int count_stream(int fd, ByteCounts& counts, std::size_t block = std::size_t{1} << 18);
+struct CountResult {
+  std::uint64_t bytes = 0;  // bytes read and counted
+  int error = 0;            // errno of the read that failed, 0 when none did
+};
+
+/// Counts every byte `fd` delivers from its current position until a read
+/// returns nothing. A failed read ends the count; the bytes before it stay
+/// counted.
+CountResult count_stream(int fd, ByteCounts& counts, std::size_t block = kBlock);
+
+/// The same for a regular file whose size was `size` when it was opened,
+/// counted from its start. From `split_size` on, the second half is counted
+/// by a second thread; the counts are those of reading the file from start
+/// to end, even when it grew, shrank or failed meanwhile.
+CountResult count_file(int fd, std::uint64_t size, ByteCounts& counts,
+                       std::size_t block = kBlock, std::uint64_t split_size = kSplitSize);
 
 /// The table rows, one per byte value that occurs, in ascending order. The
 /// control bytes 00..1F show as a space so they cannot disturb the console.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "testkit/testkit.h"
 
@@ -84,6 +85,67 @@ TEST(CharstatExe, Runs) {
     EXPECT_EQ(r.out, kBanner + c.out) << label;
     EXPECT_EQ(r.err, c.err) << label;
   }
+}
+
+// A pipe reports no size; its size line, printed once it has been read to
+// its end, shows the bytes it delivered. The run is then the run over the
+// same bytes as a regular file, byte for byte: /dev/stdin is the one name
+// for both.
+TEST(CharstatExe, PipeGivesTheOutputOfTheSameBytesAsAFile) {
+  testkit::ScratchDir dir;
+  std::string bytes;
+  for (std::size_t i = 0; i < 300'000; ++i) bytes += static_cast<char>(i * 7 % 253);
+  dir.write("data", bytes);
+  dir.write("b", "zz");
+  testkit::RunOptions piped;
+  piped.stdin_data = bytes;
+  testkit::RunOptions from_file;
+  from_file.shell_prefix = "exec <data;";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/dev/stdin"}, {"b", "/dev/stdin", "b"}}) {
+    auto pipe = dir.run(kExe, args, piped);
+    auto file = dir.run(kExe, args, from_file);
+    EXPECT_EQ(file.status, 0);
+    EXPECT_NE(file.out.find("  /dev/stdin = 300000 bytes\r\n"), std::string::npos) << file.out;
+    EXPECT_EQ(pipe.out, file.out);
+    EXPECT_EQ(pipe.err, file.err);
+    EXPECT_EQ(pipe.status, file.status);
+  }
+}
+
+// A FIFO is read to its end too, and the title is out before the tool
+// waits for the FIFO's writer. The writer waits for the title (a while at
+// most, and it gives up in the end, so the test cannot hang).
+TEST(CharstatExe, FifoIsReadToItsEndAfterTheTitleIsOut) {
+  testkit::ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  dir.write("data", "ab\nb");
+  testkit::RunOptions writer;
+  writer.shell_prefix =
+      "exec >console;"
+      "timeout 20 sh -c 'i=0; until grep -q counter console || [ $i -ge 100 ];"
+      " do sleep 0.05; i=$((i+1)); done; grep -c counter console >seen; cat data >fifo'"
+      " >/dev/null 2>&1 &";
+  auto r = dir.run(kExe, {"fifo"}, writer);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.read("seen"), "1\n");
+  EXPECT_EQ(dir.read("console"),
+            kBanner + "\r\n  fifo = 4 bytes\r\n\r\n  0A   1\r\n  61 a 1\r\n  62 b 2\r\n");
+}
+
+// A file large enough to be counted in two halves at once.
+TEST(CharstatExe, LargeFileCountsExactly) {
+  testkit::ScratchDir dir;
+  std::string bytes;
+  bytes.reserve(5 << 20);
+  for (int i = 0; i < (5 << 19); ++i) bytes += "ab";
+  bytes += 'c';
+  dir.write("big", bytes);
+  auto r = dir.run(kExe, {"big"});
+  EXPECT_EQ(r.out, kBanner + "\r\n  big = 5242881 bytes\r\n\r\n"
+                             "  61 a 2621440\r\n  62 b 2621440\r\n  63 c 1\r\n");
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST(CharstatExe, FullStandardOutputFails) {

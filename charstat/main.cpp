@@ -6,46 +6,28 @@
 #include "charstat/charstat.h"
 #include "cli/console.h"
 #include "cli/run.h"
-#include "cli/file.h"
 #include "cli/syserr.h"
 #include "cli/wildcard.h"
 
 namespace {
 
-using ull = unsigned long long;
+class Console : public charstat::ConsoleSink {
+ public:
+  void text(std::string_view s) override { cli::out().write(s); }
+  void system_error(std::string_view name, int error) override {
+    cli::print_system_error(name, error);
+  }
+};
 
-int run(const std::vector<std::string>& names) {
-  cli::Console& out = cli::out();
-  out.write(charstat::kBanner);
-  if (names.empty()) {
-    out.write(charstat::kUsage);
+int run(const std::vector<std::string>& args) {
+  cli::out().write(charstat::kBanner);
+  charstat::Settings settings;
+  if (!charstat::parse_args(args, &settings)) {
+    cli::out().write(charstat::kUsage);
     return 1;
   }
-  out.write("\n");
-  charstat::ByteCounts counts{};
-  std::uint64_t total = 0;
-  int status = 0;
-  for (const std::string& name : names) {
-    int error = 0;
-    cli::File file = cli::File::open_read(name, &error);
-    std::int64_t size = file.is_open() ? cli::file_size(file.fd(), &error) : -1;
-    if (size < 0) {
-      cli::print_system_error(name, error);
-      status = 1;
-      continue;
-    }
-    total += static_cast<std::uint64_t>(size);
-    out.printf(charstat::kSizeLine, name.c_str(), ull(size));
-    // A read error leaves this file's counts incomplete: say so, go on.
-    if ((error = charstat::count_stream(file.fd(), counts)) != 0) {
-      cli::print_system_error(name, error);
-      status = 1;
-    }
-  }
-  if (names.size() > 1) out.printf(charstat::kTotalLine, ull(total));
-  out.write("\n");
-  out.write(charstat::format_table(counts));
-  return status;
+  Console console;
+  return charstat::run(settings, console).status;
 }
 
 }  // namespace

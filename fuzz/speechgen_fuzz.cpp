@@ -1,4 +1,7 @@
-// speechgen's answer parsing: any input gives a count within 0..20.
+// speechgen's answer parsing: any input gives a count within 0..20, and
+// the dialogue built on it announces and prints that many sentences.
+#include <algorithm>
+
 #include "fuzz/fuzz_util.h"
 #include "speechgen/speechgen.h"
 
@@ -15,5 +18,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return static_cast<int>(state >> 1);
   });
   if (line.size() < 4 || line.substr(line.size() - 2) != ".\n") fuzz::finding("bad sentence");
+
+  // The whole dialogue: the greeting, then the announcement of as many
+  // sentences as follow it.
+  pos = 0;
+  std::string out;
+  speechgen::run([&](std::string_view text) { out += text; },
+                 [&] { return pos < size ? data[pos++] : -1; },
+                 [&] {
+                   state = state * 1103515245u + 12345u;
+                   return static_cast<int>(state >> 1);
+                 });
+  if (out.compare(0, speechgen::kGreeting.size(), speechgen::kGreeting) != 0)
+    fuzz::finding("no greeting");
+  std::string head = std::string(speechgen::kGreeting) + speechgen::announcement(count);
+  if (out.compare(0, head.size(), head) != 0) fuzz::finding("wrong announcement");
+  if (std::count(out.begin() + head.size(), out.end(), '\n') != count)
+    fuzz::finding("wrong number of sentences");
   return 0;
 }

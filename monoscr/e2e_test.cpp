@@ -67,6 +67,14 @@ TEST(MonoscrExe, AnyFileIsTakenShortOnesPadWithZero) {
   EXPECT_EQ(from_pipe.status, 0);
   EXPECT_EQ(dir.read("OUT.ZXS"), std::string(6144, '\x3C') + std::string(768, '\x07'));
 
+  // A pipe whose writer pauses halfway is still read until the picture is in.
+  dir.write("p.bmp", std::string(62, 'H') + std::string(6144, '\x66'));
+  testkit::RunOptions in_pieces;
+  in_pieces.shell_prefix = "(head -c 3000 p.bmp; sleep 0.3; tail -c +3001 p.bmp) |";
+  auto slow_pipe = dir.run(kExe, {"/dev/stdin"}, in_pieces);
+  EXPECT_EQ(slow_pipe.status, 0);
+  EXPECT_EQ(dir.read("OUT.ZXS"), std::string(6144, '\x66') + std::string(768, '\x07'));
+
   dir.write("empty.bmp", "");
   ASSERT_EQ(dir.run(kExe, {"empty.bmp"}).status, 0);
   EXPECT_EQ(dir.read("OUT.ZXS"), std::string(6144, '\0') + std::string(768, '\x07'));

@@ -36,7 +36,7 @@ Outcome convert(const std::string& input, const std::string& output) {
     if (!in.is_open()) return {Stage::kOpenInput, err};
     // Read from the start rather than seek to the pixels, so a pipe works
     // as well as a file.
-    got = zxscreen::zx_read_up_to(in.fd(), head, &err);
+    got = cli::read_full(in.fd(), reinterpret_cast<char*>(head.data()), head.size(), &err);
     if (got < 0) return {Stage::kReadInput, err};
   }
   zxscreen::Screen screen =

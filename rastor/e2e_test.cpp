@@ -118,7 +118,8 @@ TEST(RastorExe, FailedFilesAreReportedNotCountedAndTheRunGoesOn) {
                        summary(2));
   EXPECT_EQ(r.err, testkit::crlf("No such file or directory\n"
                                  "File name too long\n"
-                                 "Is a directory\n"));
+                                 "Is a directory\n"
+                                 "full.bmp: No space left on device\n"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(dir.read("a.bmp"), dir.read("b.bmp"));
   EXPECT_EQ(dir.read("a.bmp").size(), 24694u);
@@ -156,6 +157,76 @@ TEST(RastorExe, QuotedPatternsAreExpandedAndAnInputCanBeItsOwnOutput) {
   std::string x = dir.read("x.bmp");
   ASSERT_EQ(x.size(), 6206u);
   EXPECT_EQ(x.substr(62), std::string(6144, '\xFF'));
+}
+
+// A screen from a FIFO whose writer pauses halfway: the name is on the
+// console before the tool waits for the writer (who waits to see it, a
+// while at most), and the screen is read until it is whole.
+TEST(RastorExe, FifoInputInPiecesAfterItsNameIsOut) {
+  testkit::ScratchDir dir;
+  dir.write("s", mixed_screen());
+  ASSERT_EQ(dir.run(kExe, {"s"}).status, 0);  // s.bmp from a regular file
+  ASSERT_EQ(::mkfifo(dir.file("f.scr").c_str(), 0600), 0);
+  testkit::RunOptions writer;
+  writer.shell_prefix =
+      "exec >console;"
+      "timeout 20 sh -c 'i=0; until grep -q f.scr console || [ $i -ge 100 ];"
+      " do sleep 0.05; i=$((i+1)); done; grep -c f.scr console >seen;"
+      " (head -c 3000 s; sleep 0.2; tail -c +3001 s) >f.scr' >/dev/null 2>&1 &";
+  auto r = dir.run(kExe, {"f.scr"}, writer);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("seen"), "1\n");
+  EXPECT_EQ(dir.read("console"), kBanner + testkit::crlf("f.scr => f.bmp ... ok.\n") + summary(1));
+  EXPECT_EQ(dir.read("f.bmp"), dir.read("s.bmp"));
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A replaced picture is an ordinary file: readable and writable as a new one
+// would be under the umask, whatever bits the old file had. Root may write
+// into a read-only file; anyone else is refused it.
+TEST(RastorExe, ReplacedPictureGetsTheModeOfANewFile) {
+  const bool root = ::geteuid() == 0;
+  struct Case { mode_t before; const char* umask; mode_t after; };
+  const Case cases[] = {{0200, "022", 0644}, {0444, "022", 0644}, {04755, "022", 0644},
+                        {0600, "022", 0644}, {0666, "077", 0600}, {0, "002", 0664}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.before << " umask " << c.umask);
+    testkit::ScratchDir dir;
+    dir.write("w.scr", "");
+    dir.write("w.bmp", "old picture");
+    ASSERT_EQ(::chmod(dir.file("w.bmp").c_str(), c.before), 0);
+    testkit::RunOptions options;
+    options.shell_prefix = std::string("umask ") + c.umask + ";";
+    auto r = dir.run(kExe, {"-m", "w.scr"}, options);
+    if (!root && !(c.before & 0200)) {
+      EXPECT_EQ(r.out, kBanner + testkit::crlf("w.scr => w.bmp") + summary(0));
+      EXPECT_EQ(r.err, testkit::crlf("Permission denied\n"));
+      EXPECT_EQ(mode_of(dir.file("w.bmp")), c.before);
+      continue;
+    }
+    EXPECT_EQ(r.out, kBanner + testkit::crlf("w.scr => w.bmp ... ok.\n") + summary(1));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(mode_of(dir.file("w.bmp")), c.after);
+    EXPECT_EQ(dir.read("w.bmp").size(), 6206u);
+  }
+}
+
+// An output that is no regular file keeps its own bits: here a FIFO that a
+// reader drains (it gives up after a while, so the test cannot hang).
+TEST(RastorExe, OutputThatIsNoRegularFileKeepsItsMode) {
+  testkit::ScratchDir dir;
+  dir.write("f.scr", "");
+  ASSERT_EQ(::mkfifo(dir.file("f.bmp").c_str(), 0600), 0);
+  testkit::RunOptions options;
+  options.shell_prefix = "umask 022; timeout 20 cat f.bmp >/dev/null 2>&1 &";
+  auto r = dir.run(kExe, {"f.scr"}, options);
+  EXPECT_EQ(r.out, kBanner + testkit::crlf("f.scr => f.bmp ... ok.\n") + summary(1));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(mode_of(dir.file("f.bmp")), 0600u);
 }
 
 // Decodes a picture with ImageMagick into "P6 width height 255" and RGB bytes.

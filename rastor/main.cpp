@@ -6,6 +6,7 @@
 
 #include "cli/console.h"
 #include "cli/run.h"
+#include "cli/syserr.h"
 #include "cli/wildcard.h"
 #include "rastor/rastor.h"
 
@@ -33,7 +34,9 @@ bool report(const rastor::Outcome& outcome) {
       out.write(rastor::kOk);
       return true;
     case rastor::Stage::kWrite:
+      // The tool's own words on the console, and why on standard error.
       out.write(rastor::kWriteError);
+      cli::print_system_error(outcome.output, outcome.error);
       return false;
     default:
       print_error_text(outcome.error);

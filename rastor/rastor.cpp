@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 
 #include "cli/file.h"
 
@@ -93,6 +94,19 @@ void write_pixels(const zxscreen::Screen& screen, const Settings& s, const Layou
     zxscreen::zx_render_4bit(screen, s.inverse_mask, pixels, l.row_bytes, origin);
 }
 
+// A picture RASTOR wrote is an ordinary file, readable and writable as a
+// new file would be, whatever bits the file it replaced had. Only a regular
+// file: a device or FIFO named as the output keeps its own. Whether it
+// worked changes nothing about the picture, so the result is not looked at.
+void make_ordinary(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const mode_t mode = 0666 & ~mask;
+  if ((st.st_mode & 07777) != mode) (void)::fchmod(fd, mode);
+}
+
 }  // namespace
 
 bool apply_option(std::string_view arg, Settings& settings) {
@@ -163,6 +177,7 @@ Outcome convert_file(const std::string& arg, const Settings& settings, ImageBuff
     file.close();  // left as far as it was written
     return {Stage::kWrite, err, std::move(outcome.output)};
   }
+  make_ordinary(file.fd());
   err = file.close();
   if (err != 0) return {Stage::kClose, err, std::move(outcome.output)};
   return outcome;

@@ -1,24 +1,28 @@
 // speechgen: the speech generator's dialogue on the console.
-#include <cstdio>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 
 #include "cli/console.h"
 #include "cli/run.h"
+#include "cli/stream.h"
 #include "speechgen/speechgen.h"
 
 int main() {
   return cli::run_main([] {
-    cli::Console &out = cli::out();
-    out.write(speechgen::kGreeting);
-    out.flush();  // the prompt must show before the program waits
-
-    int count = speechgen::bound_count(speechgen::read_count([] { return std::getchar(); }));
-    out.write(speechgen::announcement(count));
-
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    speechgen::RandomSource random = [] { return std::rand(); };
-    for (int i = 0; i < count; ++i) out.write(speechgen::sentence(random));
-    return 0;
+    // Reading shows the console first, so the prompt is there before the
+    // program waits for the answer.
+    cli::Reader answer(STDIN_FILENO, cli::Mode::kBinary, 4096);
+    // Seeded at the first draw, once the answer is in: the clock then says
+    // when the speech was made, not when the question was asked.
+    bool seeded = false;
+    return speechgen::run([](std::string_view text) { cli::out().write(text); },
+                          [&answer] { return answer.get(); },
+                          [&seeded] {
+                            if (!seeded) std::srand(static_cast<unsigned>(std::time(nullptr)));
+                            seeded = true;
+                            return std::rand();
+                          });
   });
 }

@@ -48,4 +48,13 @@ std::string announcement(int count);
 /// One sentence: the column indices are drawn 4, 3, 2, 1 and printed 1..4.
 std::string sentence(const RandomSource& random);
 
+/// Where the dialogue's text goes, piece by piece as it is due.
+using Emit = std::function<void(std::string_view)>;
+
+/// The whole dialogue: greeting and prompt, the answer, the announcement
+/// and the sentences. The prompt is emitted before the first character of
+/// the answer is asked for; `random` is first called after the
+/// announcement. Returns the exit status.
+int run(const Emit& emit, const CharSource& answer, const RandomSource& random);
+
 }  // namespace speechgen

@@ -51,4 +51,33 @@ TEST(Speechgen, DrawsColumnFourFirst) {
   EXPECT_EQ(next, 4u);
 }
 
+// The prompt is out before the answer is asked for, and nothing is drawn
+// before the announcement.
+TEST(Speechgen, RunsTheDialogueInOrder) {
+  std::string out;
+  std::string seen_at_answer, seen_at_draw;
+  auto answer = chars_of(" 2\n");
+  int draws = 0;
+  int status = speechgen::run(
+      [&](std::string_view text) { out += text; },
+      [&] {
+        if (seen_at_answer.empty()) seen_at_answer = out;
+        return answer();
+      },
+      [&] {
+        if (draws++ == 0) seen_at_draw = out;
+        return 0;
+      });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(seen_at_answer, speechgen::kGreeting);
+  const std::string announced =
+      std::string(speechgen::kGreeting) + "Vymyslam prejav s 2 vetami.\n\n";
+  EXPECT_EQ(seen_at_draw, announced);
+  const std::string first_phrases =
+      "Na druhej strane realizacia vytycenych planovanych uloh hra zavaznu ulohu pri vytvarani "
+      "existujucich financnych a administrativnych podmienok.\n";
+  EXPECT_EQ(out, announced + first_phrases + first_phrases);
+  EXPECT_EQ(draws, 8);
+}
+
 }  // namespace

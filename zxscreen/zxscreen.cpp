@@ -50,22 +50,13 @@ std::uint8_t zx_pixel_colour(const Screen& screen, int x, int y, std::uint8_t in
   return zx_colour_index(screen[zx_attr_offset(x, y)], ink, inverse_mask);
 }
 
-long zx_read_up_to(int fd, std::span<std::uint8_t> buffer, int* err) {
-  std::size_t have = 0;
-  while (have < buffer.size()) {
-    long got =
-        cli::read_some(fd, reinterpret_cast<char*>(buffer.data()) + have, buffer.size() - have, err);
-    if (got < 0) return -1;
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
-  }
-  return static_cast<long>(have);
-}
-
 ReadResult zx_read_screen_fd(int fd, Screen& screen) {
   prefill(screen);
   int err = 0;
-  if (zx_read_up_to(fd, screen, &err) < 0) return {ReadFailure::kRead, err};
+  // Until full or the end, so a pipe that hands its bytes over in pieces
+  // reads like a file.
+  if (cli::read_full(fd, reinterpret_cast<char*>(screen.data()), screen.size(), &err) < 0)
+    return {ReadFailure::kRead, err};
   return {};
 }
 

@@ -99,13 +99,8 @@ struct ReadResult {
 ReadResult zx_read_screen(const std::string& path, Screen& screen);
 
 /// The same, from a descriptor that is already open (read from its current
-/// position; not closed here).
+/// position until the screen is full or the input ends; not closed here).
 ReadResult zx_read_screen_fd(int fd, Screen& screen);
-
-/// Reads from `fd` until `buffer` is full or the input ends, so a pipe that
-/// hands its bytes over in pieces reads like a file. Returns the bytes read,
-/// or -1 with `*err` set when a read fails.
-long zx_read_up_to(int fd, std::span<std::uint8_t> buffer, int* err);
 
 /// Renders `screen` into a bottom-up picture of packed 4-bit palette indices
 /// (left pixel in the high nibble). `origin` is the byte offset of the

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -120,6 +124,29 @@ TEST(ZxReadScreen, PrefillShortLongAndFailures) {
   EXPECT_EQ(unreadable.failure, ReadFailure::kRead);
   EXPECT_EQ(unreadable.error, EBADF);
   EXPECT_EQ(s, blank_screen(0x38));
+}
+
+// A pipe hands its bytes over as they come; the screen is read until it is
+// full or the writer is done, not from the first piece alone.
+TEST(ZxReadScreen, PipeInPiecesFillsTheScreen) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  cli::File reader(ends[0]);
+  std::thread writer([fd = ends[1]] {
+    std::string piece(3000, '\x5A');
+    for (int i = 0; i < 3; ++i) {
+      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (cli::write_all(fd, piece.data(), piece.size()) != 0) break;
+    }
+    ::close(fd);
+  });
+  Screen s;
+  ReadResult r = zx_read_screen_fd(reader.fd(), s);
+  writer.join();
+  ASSERT_TRUE(r.ok());
+  Screen want;
+  want.fill(0x5A);
+  EXPECT_EQ(s, want);
 }
 
 TEST(ZxRender4bit, EmptyScreenIsWhitePaperEverywhere) {
