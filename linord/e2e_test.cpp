@@ -121,7 +121,7 @@ TEST(LinordExe, OpenFailuresCreateNothingAfterThem) {
 }
 
 // The size line counts pieces; a source of up to 3 bytes is not sorted and
-// leaves an empty destination and both work files.
+// leaves an empty destination and no work files.
 TEST(LinordExe, SizeLineAndTooShortSources) {
   struct Case {
     std::string in, size_line;
@@ -139,8 +139,8 @@ TEST(LinordExe, SizeLineAndTooShortSources) {
     EXPECT_EQ(r.out, crlf(kTitle + summary("s.txt", "s.txt.srt") + "Reading source file... \rSource file size:  " +
                           c.size_line + "\nInput file is too short for sorting.\n"));
     EXPECT_EQ(dir.read("s.txt.srt"), "");
-    EXPECT_EQ(dir.read("LINORD.TMP"), "");
-    EXPECT_EQ(dir.read("LINORD.SEK"), "");
+    EXPECT_FALSE(dir.exists("LINORD.TMP"));
+    EXPECT_FALSE(dir.exists("LINORD.SEK"));
   }
 }
 
