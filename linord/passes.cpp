@@ -109,14 +109,17 @@ class GroupMemory {
     // on average; reserving for them at once spares the copies of growing.
     std::uint64_t per_line = sizeof(Entry) + 1 + (total_lines ? settings.source_size / total_lines : 0);
     std::uint64_t want = std::min<std::uint64_t>(total_lines, budget_ / per_line) + chunk_entries_;
-    // The first chunk's block comes first: it is what every group needs.
+    // What one chunk needs comes first, so that a large block or
+    // reservation never takes the room of the smallest group.
+    try {
+      entries.reserve(chunk_entries_);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
     if (!arena.reserve(chunk_bytes_)) return;
-    for (std::uint64_t n : {want, std::uint64_t{chunk_entries_}}) {
-      try {
-        entries.reserve(n);
-        return;
-      } catch (const std::bad_alloc&) {
-      }
+    try {
+      entries.reserve(want);
+    } catch (const std::bad_alloc&) {
     }
   }
 
