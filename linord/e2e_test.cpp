@@ -248,9 +248,10 @@ TEST(LinordExe, StreamSourcesSortLikeAFile) {
     options.stdin_data = c.stdin_data;
     auto r = dir.run(kExe, {c.source, "s.txt"}, options);
     EXPECT_EQ(r.status, 0) << c.source << r.out << r.err;
-    if (c.sorted == kFiveSorted)
+    if (c.sorted == kFiveSorted) {
       EXPECT_EQ(r.out, crlf(kTitle + summary(c.source, "s.txt") + kFiveUntilPass2 +
                             "\rPass 2/2  100.00%  (5 lines, 15 bytes) done.\n"));
+    }
     EXPECT_TRUE(dir.read("s.txt") == c.sorted) << c.source << ": wrong destination";
     EXPECT_FALSE(dir.exists("LINORD.TMP"));
   }
