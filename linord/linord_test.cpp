@@ -240,43 +240,61 @@ std::vector<std::string> split_crlf(const std::string& text) {
   return lines;
 }
 
-// Groups large enough for the bucket sort, in one group and in two, under
-// each switch: the output is the input's lines (once each under /D), and
-// every neighbouring pair is in order.
-TEST(Run, LargeGroupsComeOutInOrderUnderEverySwitch) {
-  const std::string alphabet = std::string("abAB_ 9") + "\x80\x84\x87\x8E\xA0\xFF";
+// Sorts `lines` under the switches `sw` and checks that the output is the
+// input's lines (once each under /D), every neighbouring pair in order.
+void expect_sorted_run(const std::vector<std::string>& lines, const std::vector<std::string>& sw,
+                       std::uint64_t budget) {
+  std::string in;
+  for (const std::string& line : lines) in += line + "\n";
+  testkit::ScratchDir dir;
+  dir.write("in.txt", in);
+  std::vector<std::string> args = {"in.txt", "out.txt"};
+  args.insert(args.end(), sw.begin(), sw.end());
+  Console r = sort_in(dir, args, budget);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("Pass 3/3") != std::string::npos, budget == 1);
+  const Settings s = parse_args(args).settings;
+  const Order order(s.column, s.ignore_case, s.kamenicky, s.direction);
+  std::vector<std::string> got = split_crlf(dir.read("out.txt"));
+  for (std::size_t i = 1; i < got.size(); ++i)
+    ASSERT_LE(order.compare_lines(got[i - 1], got[i]), s.delete_same ? -1 : 0)
+        << testing::PrintToString(sw) << " at line " << i;
+  std::vector<std::string> want = lines;
+  std::sort(want.begin(), want.end());
+  if (s.delete_same) want.erase(std::unique(want.begin(), want.end()), want.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want) << testing::PrintToString(sw);
+}
+
+std::vector<std::string> random_lines(int count, std::size_t max_length, std::string_view alphabet) {
   std::mt19937 rnd(11);
   std::vector<std::string> lines;
-  std::string in;
-  for (int n = 0; n < 12000; ++n) {
-    std::string line(rnd() % 9, ' ');
+  for (int n = 0; n < count; ++n) {
+    std::string line(rnd() % (max_length + 1), ' ');
     for (char& ch : line) ch = alphabet[rnd() % alphabet.size()];
     lines.push_back(line);
-    in += line + "\n";
   }
+  return lines;
+}
+
+// Groups large enough for the bucket sort, in one group and in two, under
+// each switch.
+TEST(Run, LargeGroupsComeOutInOrderUnderEverySwitch) {
+  const std::string alphabet = std::string("abAB_ 9") + "\x80\x84\x87\x8E\xA0\xFF";
+  const std::vector<std::string> lines = random_lines(12000, 8, alphabet);
   const std::vector<std::vector<std::string>> switches = {
       {}, {"/R"}, {"/I"}, {"/K"}, {"/K", "/I", "/R"}, {"/+2"}, {"/D"}, {"/D", "/R", "/K"}};
   for (const auto& sw : switches)
-    for (std::uint64_t budget : {kAutoBudget, std::uint64_t{1}}) {
-      testkit::ScratchDir dir;
-      dir.write("in.txt", in);
-      std::vector<std::string> args = {"in.txt", "out.txt"};
-      args.insert(args.end(), sw.begin(), sw.end());
-      Console r = sort_in(dir, args, budget);
-      ASSERT_EQ(r.status, 0);
-      EXPECT_EQ(r.out.find("Pass 3/3") != std::string::npos, budget == 1);
-      const Settings s = parse_args(args).settings;
-      const Order order(s.column, s.ignore_case, s.kamenicky, s.direction);
-      std::vector<std::string> got = split_crlf(dir.read("out.txt"));
-      for (std::size_t i = 1; i < got.size(); ++i)
-        ASSERT_LE(order.compare_lines(got[i - 1], got[i]), s.delete_same ? -1 : 0)
-            << testing::PrintToString(sw) << " at line " << i;
-      std::vector<std::string> want = lines;
-      std::sort(want.begin(), want.end());
-      if (s.delete_same) want.erase(std::unique(want.begin(), want.end()), want.end());
-      std::sort(got.begin(), got.end());
-      EXPECT_EQ(got, want) << testing::PrintToString(sw);
-    }
+    for (std::uint64_t budget : {kAutoBudget, std::uint64_t{1}}) expect_sorted_run(lines, sw, budget);
+}
+
+// A group big enough to be sorted on several threads, with lines that
+// share long beginnings, so its buckets are split more than once.
+TEST(Run, GroupsSortedOnSeveralThreadsComeOutInOrder) {
+  std::vector<std::string> lines = random_lines(150000, 12, std::string("aA_b") + "\x80\x84");
+  for (std::size_t i = 0; i < lines.size(); i += 2) lines[i].insert(0, "aaaa");
+  for (const auto& sw : std::vector<std::vector<std::string>>{{}, {"/K", "/I", "/R"}, {"/D", "/+3"}})
+    expect_sorted_run(lines, sw, kAutoBudget);
 }
 
 TEST(Run, SameFileKeepsEveryLineThroughWorkFiles) {
