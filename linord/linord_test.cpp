@@ -288,9 +288,9 @@ TEST(Run, LargeGroupsComeOutInOrderUnderEverySwitch) {
     for (std::uint64_t budget : {kAutoBudget, std::uint64_t{1}}) expect_sorted_run(lines, sw, budget);
 }
 
-// A group big enough to be sorted on several threads, with lines that
-// share long beginnings, so its buckets are split more than once.
-TEST(Run, GroupsSortedOnSeveralThreadsComeOutInOrder) {
+// A large group of lines that share long beginnings, so its buckets are
+// split by more than one prefix byte.
+TEST(Run, LargeGroupWithSharedBeginningsComesOutInOrder) {
   std::vector<std::string> lines = random_lines(150000, 12, std::string("aA_b") + "\x80\x84");
   for (std::size_t i = 0; i < lines.size(); i += 2) lines[i].insert(0, "aaaa");
   for (const auto& sw : std::vector<std::vector<std::string>>{{}, {"/K", "/I", "/R"}, {"/D", "/+3"}})

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <sched.h>
-#include <thread>
 #include <vector>
 
 namespace linord {
@@ -169,11 +166,17 @@ struct ByOrder {
   }
 };
 
-// Spreads [first, last) over 256 buckets by the prefix byte at `shift`, in
-// place (an American flag sort), and hands each bucket of two or more
-// entries, in output order, to `bucket`.
-template <typename Bucket>
-void split_by_byte(Entry* first, Entry* last, bool descending, int shift, Bucket&& bucket) {
+// Sorts by the prefixes' leading bytes in place, one byte per level (an
+// American flag sort), then each small bucket by the full order. Buckets
+// of a few thousand entries stay in cache, which roughly halves the time
+// of one big comparison sort. The result is the order of `by_order` alone.
+void sort_entries(Entry* first, Entry* last, const ByOrder& by_order, bool descending,
+                  int shift = 24) {
+  constexpr std::ptrdiff_t kSmall = 2048;
+  if (last - first <= kSmall || shift < 16) {
+    std::sort(first, last, by_order);
+    return;
+  }
   auto byte_of = [shift](const Entry& e) { return (e.prefix >> shift) & 0xFF; };
   std::array<std::size_t, 256> count{}, next{}, end{};
   for (Entry* e = first; e != last; ++e) ++count[byte_of(*e)];
@@ -192,91 +195,10 @@ void split_by_byte(Entry* first, Entry* last, bool descending, int shift, Bucket
       first[next[k]++] = v;
     }
   }
-  for (int k = 0; k < 256; ++k)
-    if (count[k] > 1) bucket(first + (end[k] - count[k]), first + end[k]);
-}
-
-// Buckets of a few thousand entries stay in cache, which roughly halves
-// the time of one big comparison sort.
-constexpr std::ptrdiff_t kSmallBucket = 2048;
-
-// Sorts by the prefixes' leading bytes, one byte per level, then each
-// small bucket by the full order. The result is the order of `by_order`
-// alone.
-void sort_entries(Entry* first, Entry* last, const ByOrder& by_order, bool descending,
-                  int shift = 24) {
-  if (last - first <= kSmallBucket || shift < 16) {
-    std::sort(first, last, by_order);
-    return;
+  for (int k = 0; k < 256; ++k) {
+    Entry* bucket = first + (end[k] - count[k]);
+    if (count[k] > 1) sort_entries(bucket, bucket + count[k], by_order, descending, shift - 8);
   }
-  split_by_byte(first, last, descending, shift, [&](Entry* b, Entry* e) {
-    sort_entries(b, e, by_order, descending, shift - 8);
-  });
-}
-
-// The CPUs this process may run on.
-unsigned usable_cpus() {
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Sorts a group on every usable CPU: the entries are split by their
-// leading prefix bytes until no bucket holds more than a share of the work,
-// and the threads take the buckets, largest first. Buckets never overlap
-// and every one ends in the order of `by_order`, so the result is that of
-// sort_entries. Where a thread cannot be had, the others do its share.
-void sort_group(Entry* first, Entry* last, const ByOrder& by_order, bool descending,
-                unsigned threads) {
-  constexpr std::ptrdiff_t kWorthThreads = std::ptrdiff_t{1} << 16;
-  if (threads < 2 || last - first < kWorthThreads) {
-    sort_entries(first, last, by_order, descending);
-    return;
-  }
-  struct Task {
-    Entry* first;
-    Entry* last;
-    int shift;
-  };
-  std::vector<Task> tasks;
-  try {
-    tasks.reserve(1024);
-    tasks.push_back({first, last, 24});
-    const std::ptrdiff_t share = (last - first) / (4 * threads);
-    for (;;) {
-      auto big = std::max_element(tasks.begin(), tasks.end(), [](const Task& a, const Task& b) {
-        return a.last - a.first < b.last - b.first;
-      });
-      if (big->last - big->first <= std::max(share, kSmallBucket) || big->shift < 16) break;
-      const Task split = *big;
-      *big = tasks.back();
-      tasks.pop_back();
-      split_by_byte(split.first, split.last, descending, split.shift, [&](Entry* b, Entry* e) {
-        tasks.push_back({b, e, split.shift - 8});
-      });
-    }
-  } catch (const std::bad_alloc&) {
-    sort_entries(first, last, by_order, descending);  // buckets already split stay correct
-    return;
-  }
-  std::sort(tasks.begin(), tasks.end(), [](const Task& a, const Task& b) {
-    return a.last - a.first > b.last - b.first;
-  });
-  std::atomic<std::size_t> next_task{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next_task.fetch_add(1, std::memory_order_relaxed)) < tasks.size();)
-      sort_entries(tasks[i].first, tasks[i].last, by_order, descending, tasks[i].shift);
-  };
-  std::vector<std::thread> helpers;
-  try {
-    helpers.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
-  } catch (const std::exception&) {
-    // No room for another thread (its stack, under an address-space
-    // limit): the threads already running and this one share the work.
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
 }
 
 class GroupPasses {
@@ -284,7 +206,7 @@ class GroupPasses {
   GroupPasses(const PassSettings& settings, RunState& state, LineSource& source)
       : settings_(settings), state_(state), source_(source),
         memory_(settings, state.counters.total_lines), by_order_{&settings.order, &memory_.arena},
-        descending_(settings.order.descending()), threads_(std::min(usable_cpus(), 8u)) {}
+        descending_(settings.order.descending()) {}
 
   bool holds_a_chunk() const { return memory_.holds_a_chunk(); }
   /// Pass 1: reads chunks into the group until it is full or the input
@@ -307,7 +229,6 @@ class GroupPasses {
   GroupMemory memory_;
   ByOrder by_order_;
   bool descending_;
-  unsigned threads_;
 };
 
 bool GroupPasses::build_group() {
@@ -354,7 +275,7 @@ bool GroupPasses::merge_group(LineOutput& out) {
   Counters& c = state_.counters;
   // Sorting the whole group writes what merging its sorted chunks would:
   // only identical lines compare equal.
-  sort_group(entries.data(), entries.data() + entries.size(), by_order_, descending_, threads_);
+  sort_entries(entries.data(), entries.data() + entries.size(), by_order_, descending_);
   const Arena& arena = memory_.arena;
   const unsigned char* last = nullptr;
   // The records are visited in sorted order, all over the arena; asking

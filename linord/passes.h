@@ -1,8 +1,6 @@
 // Passes 1 and 2 of LINORD: groups of sorted chunks built within a memory
 // budget and merged into the output, which is the destination when the
-// first group meets the end of the input and the work file otherwise. A
-// large group is sorted on every CPU the process may use; the bytes written
-// do not depend on how many.
+// first group meets the end of the input and the work file otherwise.
 #pragma once
 
 #include <cstdint>
