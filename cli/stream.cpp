@@ -1,6 +1,7 @@
 #include "cli/stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "cli/file.h"
@@ -8,13 +9,16 @@
 namespace cli {
 
 Reader::Reader(int fd, Mode mode, std::size_t block)
-    : fd_(fd), mode_(mode), buf_(std::max<std::size_t>(block, 1) + 1) {}
+    : fd_(fd), mode_(mode), buf_(std::max<std::size_t>(block, 1) + 1) {
+  if (mode_ == Mode::kText) dropped_cr_before_.resize(buf_.size() / 64 + 1);
+}
 
 bool Reader::fill() {
   if (stopped_ || error_ != 0) return false;
   raw_before_block_ += raw_offset(len_);
+  std::fill_n(dropped_cr_before_.begin(), std::min(dropped_cr_before_.size(), len_ / 64 + 1),
+              std::uint64_t{0});
   pos_ = len_ = 0;
-  dropped_cr_at_.clear();
   while (len_ == 0) {
     if (eof_) {
       if (!pending_cr_) return false;
@@ -58,7 +62,7 @@ std::size_t Reader::translate(std::size_t n) {
     if (c == '\r') {
       if (i + 1 < n) {
         if (p[i + 1] == '\n') {
-          dropped_cr_at_.push_back(out);
+          dropped_cr_before_[out / 64] |= std::uint64_t{1} << (out % 64);
           continue;
         }
       } else if (!stopped_) {
@@ -75,9 +79,12 @@ std::size_t Reader::translate(std::size_t n) {
 // dropped CR counts once the LF it stood before is consumed; a CR held back
 // at the block edge counts with the next block, where it is re-read.
 std::uint64_t Reader::raw_offset(std::size_t pos) const {
-  auto dropped = std::lower_bound(dropped_cr_at_.begin(), dropped_cr_at_.end(), pos) -
-                 dropped_cr_at_.begin();
-  return pos + static_cast<std::uint64_t>(dropped);
+  if (dropped_cr_before_.empty()) return pos;
+  std::uint64_t dropped = 0;
+  for (std::size_t w = 0; w < pos / 64; ++w) dropped += std::popcount(dropped_cr_before_[w]);
+  if (pos % 64 != 0)
+    dropped += std::popcount(dropped_cr_before_[pos / 64] & ((std::uint64_t{1} << (pos % 64)) - 1));
+  return pos + dropped;
 }
 
 long Reader::read(char* dst, std::size_t n) {

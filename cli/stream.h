@@ -57,8 +57,10 @@ class Reader {
   bool stopped_ = false;
   int error_ = 0;
   std::uint64_t raw_before_block_ = 0;
-  // Positions in buf_ of the dropped CRs, so raw_consumed() stays exact.
-  std::vector<std::size_t> dropped_cr_at_;
+  // One bit per delivered byte of the block, set on each LF that lost the
+  // CR before it, so raw_consumed() stays exact. Text mode only; its size
+  // is fixed by the block (an eighth of it), whatever the input holds.
+  std::vector<std::uint64_t> dropped_cr_before_;
 };
 
 /// Writes a descriptor through a block buffer. After the first failed

@@ -93,6 +93,25 @@ TEST(Reader, ReadAndPeekAgreeWithGet) {
   EXPECT_EQ(reader.error(), 0);
 }
 
+// The raw count after every delivered byte, over blocks wide enough that
+// the dropped CRs of one block span several 64-bit words of the record.
+TEST(TextReader, RawCountIsExactAfterEveryByte) {
+  std::string text;
+  for (int i = 0; i < 600; ++i) text += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "x\r\n" : "yy\n\r";
+  std::vector<std::uint64_t> want;  // raw bytes behind the first k delivered bytes
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) want.push_back(i + 1);
+  for (std::size_t block : {63u, 64u, 65u, 200u, 4096u}) {
+    cli::File f = memory_file(text);
+    cli::Reader reader(f.fd(), cli::Mode::kText, block);
+    for (std::size_t k = 0; reader.get() >= 0; ++k) {
+      ASSERT_LT(k, want.size()) << "block " << block;
+      ASSERT_EQ(reader.raw_consumed(), want[k]) << "byte " << k << " block " << block;
+    }
+    EXPECT_EQ(reader.raw_consumed(), text.size()) << "block " << block;
+  }
+}
+
 TEST(Reader, ReportsReadErrors) {
   cli::File f(open("/proc/self/mem", O_RDONLY));  // reading offset 0 fails with EIO
   ASSERT_TRUE(f.is_open());

@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_util.h"
 #include "linord/linord.h"
 #include "linord/order.h"
-#include "linord/passes.h"
+#include "linord/lines.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   env.memory_budget = 2048 + static_cast<std::uint64_t>(switches >> 4) * 512;
   env.chunk_mark = 300 + (data[1] >> 5) * 100;
   env.work_dir = dir;
-  if (linord::run(settings, env) != 0) fuzz::finding("run failed");
+  if (linord::run(settings, env).failed()) fuzz::finding("run failed");
   std::string out = fuzz::contents(cli::File::open_read(settings.destination, nullptr));
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < out.size();) {

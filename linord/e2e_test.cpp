@@ -1,7 +1,14 @@
 // The real LINORD executable in a scratch folder: exact console bytes,
 // exit statuses and files left on disk.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +28,16 @@ std::string summary(const std::string& in, const std::string& out) {
          "Reverse order: NO   Code page kamenicky: NO \n";
 }
 
+// Five lines, CR LF or LF alike, the last one without a line end, and the
+// console of their sort up to the closing line of pass 2.
+const std::string kFive = "e\nd\r\nc\nb\na";
+const std::string kFiveUntilPass2 =
+    "Reading source file... \rSource file size:  (5 lines, 10 bytes)\n"
+    "\rPass 1/2    0.00%  (0 lines, 0 bytes) "
+    "\rPass 1/2  100.00%  (5 lines, 15 bytes) done.\n"
+    "\rPass 2/2    0.00%  (0 lines, 0 bytes) ";
+const std::string kFiveSorted = "a\r\nb\r\nc\r\nd\r\ne\r\n";
+
 // Single-group runs: every console byte, including the progress lines
 // that do not depend on timing, and the destination.
 TEST(LinordExe, SingleGroupRunsWithExactConsole) {
@@ -28,13 +45,7 @@ TEST(LinordExe, SingleGroupRunsWithExactConsole) {
     std::string in, console, sorted;
   };
   const Case cases[] = {
-      {"e\nd\r\nc\nb\na",  // CR LF or LF alike; no final line end
-       "Reading source file... \rSource file size:  (5 lines, 10 bytes)\n"
-       "\rPass 1/2    0.00%  (0 lines, 0 bytes) "
-       "\rPass 1/2  100.00%  (5 lines, 15 bytes) done.\n"
-       "\rPass 2/2    0.00%  (0 lines, 0 bytes) "
-       "\rPass 2/2  100.00%  (5 lines, 15 bytes) done.\n",
-       "a\r\nb\r\nc\r\nd\r\ne\r\n"},
+      {kFive, kFiveUntilPass2 + "\rPass 2/2  100.00%  (5 lines, 15 bytes) done.\n", kFiveSorted},
       {"\x1a" "dcba\n",  // no line before the end-of-text byte, yet longer than 3 bytes
        "Reading source file... \rSource file size:  (0 lines, 0 bytes)\n"
        "\rPass 1/2  100.00%  (0 lines, 0 bytes) "
@@ -121,7 +132,7 @@ TEST(LinordExe, OpenFailuresCreateNothingAfterThem) {
 }
 
 // The size line counts pieces; a source of up to 3 bytes is not sorted and
-// leaves an empty destination and both work files.
+// leaves an empty destination and no work files.
 TEST(LinordExe, SizeLineAndTooShortSources) {
   struct Case {
     std::string in, size_line;
@@ -139,8 +150,8 @@ TEST(LinordExe, SizeLineAndTooShortSources) {
     EXPECT_EQ(r.out, crlf(kTitle + summary("s.txt", "s.txt.srt") + "Reading source file... \rSource file size:  " +
                           c.size_line + "\nInput file is too short for sorting.\n"));
     EXPECT_EQ(dir.read("s.txt.srt"), "");
-    EXPECT_EQ(dir.read("LINORD.TMP"), "");
-    EXPECT_EQ(dir.read("LINORD.SEK"), "");
+    EXPECT_FALSE(dir.exists("LINORD.TMP"));
+    EXPECT_FALSE(dir.exists("LINORD.SEK"));
   }
 }
 
@@ -209,6 +220,235 @@ TEST(LinordExe, MemoryLimitSendsLargeInputThroughWorkFiles) {
     EXPECT_FALSE(dir.exists("LINORD.TMP"));
     EXPECT_FALSE(dir.exists("LINORD.SEK"));
   }
+}
+
+// A pipe, a FIFO or /dev/stdin as the source is read to its end and sorted:
+// the console and the destination are those of the same bytes in a file.
+TEST(LinordExe, StreamSourcesSortLikeAFile) {
+  std::string many, many_sorted;
+  for (int i = 0; i < 30000; ++i) {  // more than a pipe holds at once
+    char line[16];
+    std::snprintf(line, sizeof line, "%06d\n", (i * 7919) % 30000);
+    many += line;
+    std::snprintf(line, sizeof line, "%06d\r\n", i);
+    many_sorted += line;
+  }
+  struct Case {
+    std::string source, shell_prefix, stdin_data, sorted;
+  };
+  const Case cases[] = {
+      {"/dev/stdin", "", kFive, kFiveSorted},
+      {"p", "mkfifo p; printf 'e\\nd\\r\\nc\\nb\\na' > p &", "", kFiveSorted},
+      {"/dev/stdin", "", many, many_sorted},
+  };
+  for (const Case& c : cases) {
+    testkit::ScratchDir dir;
+    testkit::RunOptions options;
+    options.shell_prefix = c.shell_prefix;
+    options.stdin_data = c.stdin_data;
+    auto r = dir.run(kExe, {c.source, "s.txt"}, options);
+    EXPECT_EQ(r.status, 0) << c.source << r.out << r.err;
+    if (c.sorted == kFiveSorted) {
+      EXPECT_EQ(r.out, crlf(kTitle + summary(c.source, "s.txt") + kFiveUntilPass2 +
+                            "\rPass 2/2  100.00%  (5 lines, 15 bytes) done.\n"));
+    }
+    EXPECT_TRUE(dir.read("s.txt") == c.sorted) << c.source << ": wrong destination";
+    EXPECT_FALSE(dir.exists("LINORD.TMP"));
+  }
+}
+
+// A FIFO cannot be sorted onto itself: refused at once, before opening it
+// waits for a writer.
+TEST(LinordExe, SameFifoAsSourceAndDestinationIsRefused) {
+  struct Case {
+    std::string name, shell_prefix;
+  };
+  const Case cases[] = {
+      {"p", "mkfifo p; exec timeout -s KILL 20 \"$0\" \"$@\";"},
+      {"/dev/stdin", ""},
+  };
+  for (const Case& c : cases) {
+    testkit::ScratchDir dir;
+    testkit::RunOptions options;
+    options.shell_prefix = c.shell_prefix;
+    options.stdin_data = "b\na\n";
+    auto r = dir.run(kExe, {c.name, c.name}, options);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, crlf(kTitle + summary(c.name, c.name) + "Can't sort a pipe onto itself: " +
+                          c.name + "\n"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(dir.exists("LINORD.TMP"));
+  }
+}
+
+// A destination that takes no byte: the progress line as it stood, the
+// message, the system's reason, status 1; no "done." for pass 2.
+TEST(LinordExe, FullDestinationFailsBeforeDone) {
+  testkit::ScratchDir dir;
+  dir.write("in.txt", kFive);
+  auto r = dir.run(kExe, {"in.txt", "/dev/full"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, crlf(kTitle + summary("in.txt", "/dev/full") + kFiveUntilPass2 +
+                        "\nCan't write to /dev/full\n"));
+  EXPECT_EQ(r.err, "   /dev/full: No space left on device\r\n");
+  EXPECT_EQ(dir.read("in.txt"), kFive);
+  EXPECT_FALSE(dir.exists("LINORD.TMP"));
+  EXPECT_FALSE(dir.exists("LINORD.SEK"));
+}
+
+// Numbered lines of seven bytes in a scrambled order, and the same lines
+// sorted with CR LF: LF input grows by a seventh when sorted.
+void scrambled_lines(int count, std::string* in, std::string* sorted) {
+  char line[16];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "%06d\n", static_cast<int>((i * 7919LL) % count));
+    *in += line;
+    std::snprintf(line, sizeof line, "%06d\r\n", i);
+    *sorted += line;
+  }
+}
+
+// A 1 MiB tmpfs at `path`, unmounted when the guard goes; mounting needs
+// privileges a test run may not have.
+struct SmallDisk {
+  explicit SmallDisk(std::string at) : path(std::move(at)) {
+    mounted = ::mkdir(path.c_str(), 0755) == 0 &&
+              ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=1m") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+  }
+  std::string path;
+  bool mounted = false;
+};
+
+// Sorting onto itself on a nearly full file system: the result does not
+// fit, so the run fails and the source stays as it was, with no new file
+// left beside it.
+TEST(LinordExe, InPlaceSortOnAFullDiskKeepsTheSource) {
+  testkit::ScratchDir dir;
+  SmallDisk disk(dir.file("disk"));
+  if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  std::string in, sorted;
+  scrambled_lines(100000, &in, &sorted);  // 700,000 bytes, 800,000 sorted
+  testkit::write_file(disk.path + "/f.txt", in);
+  auto r = dir.run(kExe, {"disk/f.txt", "disk/f.txt"});
+  EXPECT_EQ(r.status, 1);
+  const std::string tail = crlf("\nCan't write to disk/f.txt\n");
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_EQ(r.err.substr(r.err.find('d')), "disk/f.txt: No space left on device\r\n");
+  EXPECT_TRUE(testkit::read_file(disk.path + "/f.txt") == in) << "the source changed";
+  EXPECT_EQ(std::filesystem::directory_iterator(disk.path)->path().filename(), "f.txt");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path), {}), 1);
+  EXPECT_FALSE(dir.exists("LINORD.TMP"));
+}
+
+// Where no new file can be made beside the source, sorting onto itself is
+// refused before the source is read: the system's reason, status 1.
+TEST(LinordExe, InPlaceSortRefusedWhereNoFileCanBeMade) {
+  testkit::ScratchDir dir;
+  SmallDisk disk(dir.file("disk"));
+  if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  testkit::write_file(disk.path + "/f.txt", "b\na\nc\n");
+  ASSERT_EQ(::mount(nullptr, disk.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  auto r = dir.run(kExe, {"disk/f.txt", "disk/f.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, crlf(kTitle + summary("disk/f.txt", "disk/f.txt")));
+  EXPECT_EQ(r.err, "disk/f.txt: Read-only file system\r\n");
+  EXPECT_EQ(testkit::read_file(disk.path + "/f.txt"), "b\na\nc\n");
+  EXPECT_FALSE(dir.exists("LINORD.TMP"));
+  EXPECT_FALSE(dir.exists("LINORD.SEK"));
+}
+
+// A run that goes through the work files, sorting a file onto itself, is
+// killed at moments spread over its length: the file is afterwards either
+// the source or the whole result, never anything else.
+TEST(LinordExe, KilledInPlaceSortLeavesSourceOrResult) {
+#ifdef TREVIK_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
+#endif
+  std::string in, sorted;
+  scrambled_lines(400000, &in, &sorted);
+  testkit::ScratchDir dir;
+  // First the whole run, which goes through the work files; its length
+  // tells where the kills may fall.
+  dir.write("f.txt", in);
+  testkit::RunOptions limited;
+  limited.shell_prefix = "ulimit -v 9000;";
+  const auto start = std::chrono::steady_clock::now();
+  auto r = dir.run(kExe, {"f.txt", "f.txt"}, limited);
+  const auto length = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Pass 3/3"), std::string::npos);
+  EXPECT_TRUE(dir.read("f.txt") == sorted);
+  const auto span_ms = std::chrono::duration_cast<std::chrono::milliseconds>(length).count() + 20;
+
+  const std::string script =
+      "(ulimit -v 9000; exec \"$0\" f.txt f.txt >out.txt 2>&1) & pid=$!;"
+      "sleep \"$1\"; kill -9 $pid 2>/dev/null; wait $pid";
+  std::mt19937 rnd(7);
+  int originals = 0, results = 0;
+  for (int round = 0; round < 6; ++round) {
+    dir.write("f.txt", in);
+    char delay[32];
+    std::snprintf(delay, sizeof delay, "%.3f", static_cast<double>(rnd() % span_ms) / 1000);
+    testkit::RunOptions options;
+    options.cwd = dir.path();
+    testkit::run("/bin/sh", {"-c", script, kExe, delay}, options);
+    const std::string now = dir.read("f.txt");
+    ASSERT_TRUE(now == in || now == sorted) << "killed after " << delay << " s: the file holds "
+                                            << now.size() << " bytes of neither";
+    (now == in ? originals : results)++;
+  }
+  std::printf("killed runs: %d left the source, %d the result\n", originals, results);
+}
+
+// From the lowest address-space limit at which the program starts up to
+// 64 MiB, a sort of a few MB (LF and CR LF lines) never dies by a signal:
+// it sorts correctly, through the work files where memory is short, or
+// says that memory is missing and ends with 1.
+TEST(LinordExe, EveryMemoryLimitSortsOrSaysSo) {
+#ifdef TREVIK_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
+#endif
+  testkit::ScratchDir dir;
+  auto limited = [&dir](int kib, const std::vector<std::string>& args) {
+    testkit::RunOptions options;
+    options.shell_prefix = "ulimit -v " + std::to_string(kib) + ";";
+    return dir.run(kExe, args, options);
+  };
+  int lowest = 4096;
+  while (limited(lowest, {}).out.rfind(crlf(kTitle), 0) != 0) {
+    lowest += 256;
+    ASSERT_LT(lowest, 32768) << "the program does not start even with 32 MiB";
+  }
+  std::string lf, want;
+  scrambled_lines(300000, &lf, &want);
+  std::string crlf_in;
+  for (char ch : lf) ch == '\n' ? crlf_in += "\r\n" : crlf_in += ch;
+  dir.write("lf.txt", lf);
+  dir.write("crlf.txt", crlf_in);
+  int sorted = 0, spilled = 0;
+  for (int kib : {0, 512, 1024, 2048, 4096, 16384, 65536 - lowest}) {
+    for (const char* name : {"lf.txt", "crlf.txt"}) {
+      auto r = limited(lowest + kib, {name, "out.txt"});
+      const std::string at = std::string(name) + " at " + std::to_string(lowest + kib) + " KiB";
+      ASSERT_TRUE(r.status == 0 || r.status == 1) << at << ": status " << r.status << r.err;
+      if (r.status == 1) {
+        const std::string message = "Error: Malloc problem.\r\n";
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), message.size())), message) << at;
+        EXPECT_LT(kib, 4096) << at << ": memory enough to sort";
+        continue;
+      }
+      EXPECT_TRUE(dir.read("out.txt") == want) << at << ": wrong destination";
+      EXPECT_FALSE(dir.exists("LINORD.TMP")) << at;
+      ++sorted;
+      if (r.out.find("Pass 3/3") != std::string::npos) ++spilled;
+    }
+  }
+  EXPECT_GT(spilled, 0) << "no limit was tight enough for the work files";
+  std::printf("lowest start %d KiB; %d sorted, %d through the work files\n", lowest, sorted, spilled);
 }
 
 }  // namespace

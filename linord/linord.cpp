@@ -5,10 +5,14 @@
 #include <cerrno>
 #include <climits>
 #include <fstream>
+#include <new>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/file.h"
+#include "cli/input.h"
+#include "cli/output.h"
 #include "linord/order.h"
 #include "linord/workfiles.h"
 
@@ -112,6 +116,16 @@ std::uint64_t cgroup_memory_limit() {
   return limit;
 }
 
+// Bytes of address space the process has mapped already: the program, its
+// libraries, its buffers. An address-space limit leaves only the rest.
+std::uint64_t address_space_in_use() {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long long pages = 0;
+  long page = ::sysconf(_SC_PAGESIZE);
+  if (!(statm >> pages) || page <= 0) return 0;
+  return pages * static_cast<std::uint64_t>(page);
+}
+
 }  // namespace
 
 std::uint64_t default_memory_budget() {
@@ -121,10 +135,12 @@ std::uint64_t default_memory_budget() {
   auto consider = [&limit](std::uint64_t v) {
     if (v > 0 && (limit == 0 || v < limit)) limit = v;
   };
-  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
-    struct rlimit rl;
-    if (::getrlimit(resource, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) consider(rl.rlim_cur);
+  struct rlimit rl;
+  if (::getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+    const std::uint64_t used = address_space_in_use();
+    consider(rl.rlim_cur > used ? rl.rlim_cur - used : 1);
   }
+  if (::getrlimit(RLIMIT_DATA, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) consider(rl.rlim_cur);
   consider(cgroup_memory_limit());
   long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
   if (pages > 0 && page > 0) consider(static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page));
@@ -136,144 +152,202 @@ std::uint64_t default_memory_budget() {
 
 namespace {
 
+bool is_fifo(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 class Run {
  public:
   Run(const Settings& s, const RunEnv& env)
       : s_(s), env_(env), console_(*env.console),
         order_(s.column, s.ignore_case, s.kamenicky, s.direction), work_(env.work_dir),
-        progress_(console_, env.clock ? env.clock : process_clock()) {}
-  int execute();
+        state_{Progress(console_, env.clock ? env.clock : process_clock()), Counters{}} {}
+  Outcome execute();
 
  private:
-  bool open_files();
-  int sort_and_write(std::int64_t source_size, std::uint64_t lines);
-  int finish(LineOutput& dest, int status);
+  Outcome open_files();
+  Outcome read_source(std::uint64_t* lines, std::uint64_t* size);
+  Outcome sort_and_write(std::uint64_t size, std::uint64_t lines);
+  Outcome write_through_work_files(const PassSettings& settings, LineOutput& dest,
+                                   LineOutput& tmp);
+  Outcome complete_destination(LineOutput& dest);
+  int dest_fd() const { return same_file_ ? replacement_.fd() : dest_.fd(); }
 
   const Settings& s_;
   const RunEnv& env_;
   ConsoleSink& console_;
   Order order_;
   WorkFiles work_;
-  Progress progress_;
-  Counters counters_;
-  cli::File source_, dest_;
+  RunState state_;
+  cli::Input source_;
+  bool stream_source_ = false;  // a pipe or the like, read once into a spool
+  bool spilled_ = false;        // the groups went through the work files
+  // When the destination is the source, the sorted lines go to a new file
+  // that takes the source's place only once it is complete, so a full disk
+  // or a kill never costs a line of the source.
   bool same_file_ = false;
+  cli::Replacement replacement_;
+  cli::File dest_;
 };
 
-bool Run::open_files() {
+Outcome Run::open_files() {
+  // Opening a FIFO waits for a writer; one that is also the destination
+  // could never be written back, so it is refused before anything waits.
+  if (is_fifo(s_.source) && cli::same_file(s_.source, s_.destination))
+    return {Failure::kSameFifo, s_.source, 0};
   int err = 0;
-  source_ = cli::File::open_read(s_.source, &err);
-  if (!source_.is_open()) {
-    console_.system_error(s_.source, err);
-    return false;
-  }
+  source_ = cli::open_input(s_.source, &err);
+  if (!source_.file.is_open()) return {Failure::kOpen, s_.source, err};
   // The work files are claimed before the destination is touched, so a run
   // that finds them busy leaves alone the output of the run that has them
   // (often the same destination, when a command is started twice).
   int work_err = 0;
   WorkFiles::OpenResult work = work_.lock(&work_err);
-  if (work == WorkFiles::OpenResult::kBusy) {
-    console_.text(kWorkFilesBusy);
-    return false;
-  }
-  // When the destination is the source it keeps its bytes until the first
-  // sorted line goes out; by then the whole source has been read.
+  if (work == WorkFiles::OpenResult::kBusy) return {Failure::kBusy, {}, 0};
   same_file_ = cli::same_file(s_.source, s_.destination);
-  dest_ = same_file_ ? cli::File::open_write_keep(s_.destination, &err)
-                     : cli::File::open_write(s_.destination, &err);
-  if (!dest_.is_open()) {
-    work_.abandon();
-    console_.system_error(s_.destination, err);
-    return false;
-  }
+  if (same_file_) replacement_ = cli::Replacement::create(s_.destination, &err);
+  else dest_ = cli::File::open_write(s_.destination, &err);
+  if (same_file_ ? !replacement_.is_open() : !dest_.is_open())
+    return {Failure::kOpen, s_.destination, err};
   if (work == WorkFiles::OpenResult::kOk) work = work_.create(&work_err);
   switch (work) {
-    case WorkFiles::OpenResult::kOk: return true;
-    case WorkFiles::OpenResult::kTmpFailed: console_.system_error(kTmpName, work_err); return false;
-    case WorkFiles::OpenResult::kSekFailed: console_.system_error(kSekName, work_err); return false;
+    case WorkFiles::OpenResult::kOk: return {};
+    case WorkFiles::OpenResult::kTmpFailed: return {Failure::kOpen, kTmpName, work_err};
+    case WorkFiles::OpenResult::kSekFailed: return {Failure::kOpen, kSekName, work_err};
     case WorkFiles::OpenResult::kBusy: break;
   }
-  return false;
+  return {Failure::kBusy, {}, 0};
 }
 
-int Run::execute() {
-  if (!open_files()) return 1;
-  int err = 0;
-  std::int64_t size = cli::file_size(source_.fd(), &err);
-  if (size < 0) {
-    console_.system_error(s_.source, err);
-    return 1;
-  }
+// The reading pass: counts the pieces and measures the source. A stream is
+// first read to its end, so its bytes can be read again by the passes.
+Outcome Run::read_source(std::uint64_t* lines, std::uint64_t* size) {
   console_.text(kReading);
-  LineSource reading(source_.fd());
-  std::uint64_t lines = 0;
+  stream_source_ = source_.stream;
+  if (cli::SpoolFailure f = cli::spool(source_); f.error != 0)
+    return {Failure::kRead, s_.source, f.error};
+  *size = source_.size;
+  LineSource reading(source_.file.fd());
   std::string_view piece;
-  while (reading.next(&piece)) ++lines;
-  if (reading.error() != 0) {
-    console_.text("\n");
-    console_.system_error(s_.source, reading.error());
-    return 1;
-  }
+  while (reading.next(&piece)) ++*lines;
+  if (reading.error() != 0) return {Failure::kRead, s_.source, reading.error()};
   if (reading.saw_long_line()) console_.text(kLongLines);
-  console_.printf(kSizeLine, static_cast<unsigned long long>(lines),
+  console_.printf(kSizeLine, static_cast<unsigned long long>(*lines),
                   static_cast<long long>(reading.raw_position()));
-  if (size <= kTooShortSize) {
+  return {};
+}
+
+Outcome Run::execute() {
+  if (Outcome o = open_files(); o.failed()) return o;
+  std::uint64_t lines = 0, size = 0;
+  if (Outcome o = read_source(&lines, &size); o.failed()) return o;
+  if (size <= static_cast<std::uint64_t>(kTooShortSize)) {
     console_.text(kTooShort);
-    return 0;
+    return {};
   }
-  if (::lseek(source_.fd(), 0, SEEK_SET) != 0) {
-    console_.system_error(s_.source, errno);
-    return 1;
-  }
-  return sort_and_write(size, lines);
+  if (::lseek(source_.file.fd(), 0, SEEK_SET) != 0) return {Failure::kRead, s_.source, errno};
+  Outcome o = sort_and_write(size, lines);
+  // A failed run leaves the work files only where they hold lines that
+  // exist nowhere else: those of a stream, which cannot be read again.
+  if (o.failed() && spilled_ && stream_source_) work_.keep();
+  return o;
 }
 
-int Run::sort_and_write(std::int64_t source_size, std::uint64_t lines) {
-  counters_.total_lines = lines;
-  PassContext ctx{order_,   s_.delete_same, env_.memory_budget, env_.chunk_mark, console_,
-                  progress_, counters_,     s_.source,          static_cast<std::uint64_t>(source_size)};
-  if (ctx.memory_budget == kAutoBudget) ctx.memory_budget = default_memory_budget();
-  LineOutput dest(dest_.fd(), s_.destination, same_file_);
-  LineOutput tmp(work_.tmp_fd(), kTmpName, false);
+Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
+  state_.counters.total_lines = lines;
+  PassSettings settings{order_, s_.delete_same, env_.memory_budget, env_.chunk_mark, size, s_.source};
+  if (settings.memory_budget == kAutoBudget) settings.memory_budget = default_memory_budget();
+  LineOutput dest(dest_fd(), s_.destination);
+  LineOutput tmp(work_.tmp_fd(), kTmpName);
+  GroupsResult groups;
   {
-    LineSource source(source_.fd());
-    auto segment_end = [this](std::uint64_t end) {
-      if (work_.append_segment_end(end)) return true;
-      console_.text(kCantWriteSek);
-      return false;
-    };
-    if (run_groups(ctx, source, dest, tmp, segment_end) != GroupsResult::kDone) return 1;
+    LineSource source(source_.file.fd());
+    groups = run_groups(settings, state_, source, dest, tmp,
+                        [this](std::uint64_t end) { return work_.append_segment_end(end); });
   }
-  source_.close();
-  if (!tmp.finish()) {
-    console_.printf(kCantWrite, kTmpName);
-    return 1;
-  }
-  if (int e = work_.close_tmp()) console_.system_error(kTmpName, e);
-  if (int e = work_.close_sek()) console_.system_error(kSekName, e);
-  if (progress_.multi && !merge_segments(ctx, work_, dest)) return 1;
-  return finish(dest, 0);
+  spilled_ = groups.spilled;
+  if (groups.outcome.failed()) return groups.outcome;
+  source_.file.close();
+  if (groups.spilled) return write_through_work_files(settings, dest, tmp);
+  if (Outcome o = complete_destination(dest); o.failed()) return o;
+  const Counters& c = state_.counters;
+  state_.progress.show(2, c.merged, c.expected, c.written, dest.position());
+  state_.progress.done();
+  return {};
 }
 
-int Run::finish(LineOutput& dest, int status) {
-  if (!dest.finish()) {
-    console_.printf(kCantWrite, s_.destination.c_str());
-    return 1;
-  }
-  // A failed close may mean lost data, so the run does not end with 0.
-  if (int e = dest_.close()) {
-    console_.system_error(s_.destination, e);
-    status = 1;
-  }
-  work_.remove();
-  return status;
+Outcome Run::write_through_work_files(const PassSettings& settings, LineOutput& dest,
+                                      LineOutput& tmp) {
+  if (!tmp.finish()) return {Failure::kWrite, kTmpName, tmp.error()};
+  if (int e = work_.close_tmp()) return {Failure::kClose, kTmpName, e};
+  if (int e = work_.close_sek()) return {Failure::kClose, kSekName, e};
+  const Counters& c = state_.counters;
+  state_.progress.show(2, c.merged, c.expected, c.written, tmp.position());
+  state_.progress.done();
+  MergeResult merged = merge_segments(settings, state_, work_, dest);
+  if (merged.outcome.failed()) return merged.outcome;
+  if (Outcome o = complete_destination(dest); o.failed()) return o;
+  state_.progress.show(3, merged.taken, c.written, merged.written, dest.position());
+  state_.progress.done();
+  return {};
+}
+
+// The destination is complete only once its bytes are on their way to the
+// disk and the file is closed, or put in the source's place.
+Outcome Run::complete_destination(LineOutput& dest) {
+  if (!dest.finish()) return {Failure::kWrite, s_.destination, dest.error()};
+  if (int e = same_file_ ? replacement_.commit() : dest_.close())
+    return {Failure::kClose, s_.destination, e};
+  return {};
 }
 
 }  // namespace
 
-int run(const Settings& settings, const RunEnv& env) {
-  Run r(settings, env);
-  return r.execute();
+Outcome run(const Settings& settings, const RunEnv& env) {
+  try {
+    Run r(settings, env);
+    return r.execute();
+  } catch (const std::bad_alloc&) {
+    // Whatever memory the sorting itself cannot have only makes groups
+    // smaller; this is memory the run cannot go on without.
+    return {Failure::kMemory, {}, 0};
+  }
+}
+
+void report(const Outcome& o, ConsoleSink& console) {
+  switch (o.failure) {
+    case Failure::kNone:
+      return;
+    case Failure::kOpen:
+    case Failure::kClose:
+      console.system_error(o.name, o.error);
+      return;
+    case Failure::kRead:
+      console.text("\n");
+      console.system_error(o.name, o.error);
+      return;
+    case Failure::kWrite:
+      console.printf(kCantWrite, o.name.c_str());
+      console.system_error(o.name, o.error);
+      return;
+    case Failure::kSekWrite:
+      console.text(kCantWriteSek);
+      console.system_error(kSekName, o.error);
+      return;
+    case Failure::kSekRead:
+      console.text(kSekReadProblem);
+      return;
+    case Failure::kMemory:
+      console.text(kMallocProblem);
+      return;
+    case Failure::kBusy:
+      console.text(kWorkFilesBusy);
+      return;
+    case Failure::kSameFifo:
+      console.printf(kSameFifo, o.name.c_str());
+      return;
+  }
 }
 
 }  // namespace linord

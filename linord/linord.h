@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "linord/outcome.h"
 #include "linord/passes.h"
+#include "linord/progress.h"
 
 namespace linord {
 
@@ -38,6 +40,10 @@ inline constexpr char kReading[] = "Reading source file... ";
 inline constexpr char kLongLines[] = "\rWarning: Lines longer than 250 chars will be splitted.\n";
 inline constexpr char kSizeLine[] = "\rSource file size:  (%llu lines, %lld bytes)\n";
 inline constexpr char kTooShort[] = "Input file is too short for sorting.\n";
+inline constexpr char kCantWrite[] = "\nCan't write to %s\n";
+/// A FIFO hands its bytes out once: sorted onto itself, nothing would be
+/// left to write back.
+inline constexpr char kSameFifo[] = "Can't sort a pipe onto itself: %s\n";
 
 /// A source of this many bytes or fewer is not sorted.
 inline constexpr std::int64_t kTooShortSize = 3;
@@ -82,7 +88,11 @@ struct RunEnv {
 /// process has (address space, data size, cgroup), or of physical memory.
 std::uint64_t default_memory_budget();
 
-/// Everything after the settings summary. Returns the exit status.
-int run(const Settings& settings, const RunEnv& env);
+/// Everything after the settings summary: the progress lines go to
+/// `env.console`; a failure comes back for report().
+Outcome run(const Settings& settings, const RunEnv& env);
+
+/// The message of a failed run (nothing for one that did not fail).
+void report(const Outcome& outcome, ConsoleSink& console);
 
 }  // namespace linord

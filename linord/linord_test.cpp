@@ -86,7 +86,7 @@ TEST(SegmentEnds, RecoverOffsetsPast32Bits) {
                                         0x1FFFFFFF0, 0x200000003}));
 }
 
-struct Outcome {
+struct Console {
   int status;
   std::string out, err;
 };
@@ -94,7 +94,7 @@ struct Outcome {
 // Runs a sort in `dir` with a clock that never advances, so the console
 // shows exactly the progress lines that do not depend on timing.
 // A budget of 1 byte makes every group a single chunk.
-Outcome sort_in(const testkit::ScratchDir& dir, std::vector<std::string> args,
+Console sort_in(const testkit::ScratchDir& dir, std::vector<std::string> args,
                 std::uint64_t budget = kAutoBudget, std::size_t chunk_mark = kChunkMark) {
   ParseResult parsed = parse_args(args);
   Settings s = parsed.settings;
@@ -107,8 +107,9 @@ Outcome sort_in(const testkit::ScratchDir& dir, std::vector<std::string> args,
   env.memory_budget = budget;
   env.chunk_mark = chunk_mark;
   env.work_dir = dir.path();
-  int status = run(s, env);
-  return {status, console.out, console.err};
+  Outcome outcome = run(s, env);
+  report(outcome, console);
+  return {outcome.status(), console.out, console.err};
 }
 
 std::string numbered_lines(int count, int width, bool descending) {
@@ -126,7 +127,7 @@ TEST(Run, SeveralGroupsGoThroughTheWorkFiles) {
   // 96-byte lines fill a chunk with 646 of them; one chunk per group
   // gives three groups.
   dir.write("in.txt", numbered_lines(1500, 96, true));
-  Outcome r = sort_in(dir, {"in.txt", "out.txt"}, 1);
+  Console r = sort_in(dir, {"in.txt", "out.txt"}, 1);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("out.txt"), testkit::crlf(numbered_lines(1500, 96, false)));
   EXPECT_FALSE(dir.exists("LINORD.TMP"));
@@ -155,28 +156,48 @@ TEST(Run, DeleteSameLinesAcrossGroups) {
   for (const Case& c : cases) {
     testkit::ScratchDir dir;
     dir.write("in.txt", "dup\nb\ndup\na\ndup\n");
-    Outcome r = sort_in(dir, c.args, 1, 0);  // one line per chunk, one chunk per group
+    Console r = sort_in(dir, c.args, 1, 0);  // one line per chunk, one chunk per group
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dir.read("out.txt"), testkit::crlf(c.want)) << testing::PrintToString(c.args);
     EXPECT_NE(r.out.find("Pass 3/3"), std::string::npos);
   }
 }
 
-// A destination that cannot take the lines fails in the third pass and
-// leaves the work files as written: the segments, and their ends.
-TEST(Run, FailedWriteInThirdPassLeavesWorkFiles) {
+// A destination that cannot take the lines fails in the third pass. The
+// work files go with the run when the source still holds every line; from
+// a pipe, whose lines exist nowhere else now, they stay as written.
+TEST(Run, FailedWriteInThirdPassKeepsWorkFilesOnlyForAStream) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  testkit::ScratchDir dir;
-  dir.write("in.txt", "c\nb\nline with CR\r\r\n");
-  Outcome r = sort_in(dir, {"in.txt", "/dev/full"}, 1, 0);
-  EXPECT_EQ(r.status, 1);
-  const std::string tail = "\nCan't write to /dev/full\n";
-  ASSERT_GE(r.out.size(), tail.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-  EXPECT_EQ(dir.read("LINORD.TMP"), "c\r\nb\r\nline with CR\r\r\n");
-  // The last line ends with a line end, so a fourth group finds nothing
-  // and notes an empty segment.
-  EXPECT_EQ(dir.read("LINORD.SEK"), std::string("\3\0\0\0\6\0\0\0\x15\0\0\0\x15\0\0\0", 16));
+  const std::string in = "c\nb\nline with CR\r\r\n";
+  for (bool from_pipe : {false, true}) {
+    testkit::ScratchDir dir;
+    std::string source = "in.txt";
+    int fds[2] = {-1, -1};
+    if (from_pipe) {
+      ASSERT_EQ(::pipe(fds), 0);
+      ASSERT_EQ(::write(fds[1], in.data(), in.size()), static_cast<ssize_t>(in.size()));
+      ::close(fds[1]);
+      source = "/proc/self/fd/" + std::to_string(fds[0]);
+    } else {
+      dir.write("in.txt", in);
+    }
+    Console r = sort_in(dir, {source, "/dev/full"}, 1, 0);
+    if (from_pipe) ::close(fds[0]);
+    EXPECT_EQ(r.status, 1);
+    const std::string tail = "\nCan't write to /dev/full\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_EQ(r.err.substr(r.err.find('/')), "/dev/full: " + std::to_string(ENOSPC) + "\n");
+    if (!from_pipe) {
+      EXPECT_FALSE(dir.exists("LINORD.TMP"));
+      EXPECT_FALSE(dir.exists("LINORD.SEK"));
+      continue;
+    }
+    EXPECT_EQ(dir.read("LINORD.TMP"), "c\r\nb\r\nline with CR\r\r\n");
+    // The last line ends with a line end, so a fourth group finds nothing
+    // and notes an empty segment.
+    EXPECT_EQ(dir.read("LINORD.SEK"), std::string("\3\0\0\0\6\0\0\0\x15\0\0\0\x15\0\0\0", 16));
+  }
 }
 
 TEST(Run, ChunkEndingAtTheMarkAndEmptyLastGroup) {
@@ -193,7 +214,7 @@ TEST(Run, ChunkEndingAtTheMarkAndEmptyLastGroup) {
   for (std::uint64_t budget : {kAutoBudget, std::uint64_t{1}}) {
     testkit::ScratchDir dir;
     dir.write("in.txt", in);
-    Outcome r = sort_in(dir, {"in.txt"}, budget);
+    Console r = sort_in(dir, {"in.txt"}, budget);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dir.read("in.txt.srt"), testkit::crlf(want)) << budget;
     EXPECT_EQ(r.out.find("Pass 3/3") != std::string::npos, budget == 1) << r.out;
@@ -203,7 +224,7 @@ TEST(Run, ChunkEndingAtTheMarkAndEmptyLastGroup) {
 TEST(Run, MergesMoreThan16350Segments) {
   testkit::ScratchDir dir;
   dir.write("in.txt", numbered_lines(16400, 5, true));
-  Outcome r = sort_in(dir, {"in.txt", "out.txt"}, 1, 0);
+  Console r = sort_in(dir, {"in.txt", "out.txt"}, 1, 0);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("out.txt"), testkit::crlf(numbered_lines(16400, 5, false)));
   EXPECT_EQ(r.out.find("Error"), std::string::npos);
@@ -219,49 +240,67 @@ std::vector<std::string> split_crlf(const std::string& text) {
   return lines;
 }
 
-// Groups large enough for the bucket sort, in one group and in two, under
-// each switch: the output is the input's lines (once each under /D), and
-// every neighbouring pair is in order.
-TEST(Run, LargeGroupsComeOutInOrderUnderEverySwitch) {
-  const std::string alphabet = std::string("abAB_ 9") + "\x80\x84\x87\x8E\xA0\xFF";
+// Sorts `lines` under the switches `sw` and checks that the output is the
+// input's lines (once each under /D), every neighbouring pair in order.
+void expect_sorted_run(const std::vector<std::string>& lines, const std::vector<std::string>& sw,
+                       std::uint64_t budget) {
+  std::string in;
+  for (const std::string& line : lines) in += line + "\n";
+  testkit::ScratchDir dir;
+  dir.write("in.txt", in);
+  std::vector<std::string> args = {"in.txt", "out.txt"};
+  args.insert(args.end(), sw.begin(), sw.end());
+  Console r = sort_in(dir, args, budget);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("Pass 3/3") != std::string::npos, budget == 1);
+  const Settings s = parse_args(args).settings;
+  const Order order(s.column, s.ignore_case, s.kamenicky, s.direction);
+  std::vector<std::string> got = split_crlf(dir.read("out.txt"));
+  for (std::size_t i = 1; i < got.size(); ++i)
+    ASSERT_LE(order.compare_lines(got[i - 1], got[i]), s.delete_same ? -1 : 0)
+        << testing::PrintToString(sw) << " at line " << i;
+  std::vector<std::string> want = lines;
+  std::sort(want.begin(), want.end());
+  if (s.delete_same) want.erase(std::unique(want.begin(), want.end()), want.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want) << testing::PrintToString(sw);
+}
+
+std::vector<std::string> random_lines(int count, std::size_t max_length, std::string_view alphabet) {
   std::mt19937 rnd(11);
   std::vector<std::string> lines;
-  std::string in;
-  for (int n = 0; n < 12000; ++n) {
-    std::string line(rnd() % 9, ' ');
+  for (int n = 0; n < count; ++n) {
+    std::string line(rnd() % (max_length + 1), ' ');
     for (char& ch : line) ch = alphabet[rnd() % alphabet.size()];
     lines.push_back(line);
-    in += line + "\n";
   }
+  return lines;
+}
+
+// Groups large enough for the bucket sort, in one group and in two, under
+// each switch.
+TEST(Run, LargeGroupsComeOutInOrderUnderEverySwitch) {
+  const std::string alphabet = std::string("abAB_ 9") + "\x80\x84\x87\x8E\xA0\xFF";
+  const std::vector<std::string> lines = random_lines(12000, 8, alphabet);
   const std::vector<std::vector<std::string>> switches = {
       {}, {"/R"}, {"/I"}, {"/K"}, {"/K", "/I", "/R"}, {"/+2"}, {"/D"}, {"/D", "/R", "/K"}};
   for (const auto& sw : switches)
-    for (std::uint64_t budget : {kAutoBudget, std::uint64_t{1}}) {
-      testkit::ScratchDir dir;
-      dir.write("in.txt", in);
-      std::vector<std::string> args = {"in.txt", "out.txt"};
-      args.insert(args.end(), sw.begin(), sw.end());
-      Outcome r = sort_in(dir, args, budget);
-      ASSERT_EQ(r.status, 0);
-      EXPECT_EQ(r.out.find("Pass 3/3") != std::string::npos, budget == 1);
-      const Settings s = parse_args(args).settings;
-      const Order order(s.column, s.ignore_case, s.kamenicky, s.direction);
-      std::vector<std::string> got = split_crlf(dir.read("out.txt"));
-      for (std::size_t i = 1; i < got.size(); ++i)
-        ASSERT_LE(order.compare_lines(got[i - 1], got[i]), s.delete_same ? -1 : 0)
-            << testing::PrintToString(sw) << " at line " << i;
-      std::vector<std::string> want = lines;
-      std::sort(want.begin(), want.end());
-      if (s.delete_same) want.erase(std::unique(want.begin(), want.end()), want.end());
-      std::sort(got.begin(), got.end());
-      EXPECT_EQ(got, want) << testing::PrintToString(sw);
-    }
+    for (std::uint64_t budget : {kAutoBudget, std::uint64_t{1}}) expect_sorted_run(lines, sw, budget);
+}
+
+// A large group of lines that share long beginnings, so its buckets are
+// split by more than one prefix byte.
+TEST(Run, LargeGroupWithSharedBeginningsComesOutInOrder) {
+  std::vector<std::string> lines = random_lines(150000, 12, std::string("aA_b") + "\x80\x84");
+  for (std::size_t i = 0; i < lines.size(); i += 2) lines[i].insert(0, "aaaa");
+  for (const auto& sw : std::vector<std::vector<std::string>>{{}, {"/K", "/I", "/R"}, {"/D", "/+3"}})
+    expect_sorted_run(lines, sw, kAutoBudget);
 }
 
 TEST(Run, SameFileKeepsEveryLineThroughWorkFiles) {
   testkit::ScratchDir dir;
   dir.write("f.txt", "c\nb\na\n");
-  Outcome r = sort_in(dir, {"f.txt", "f.txt"}, 1, 0);
+  Console r = sort_in(dir, {"f.txt", "f.txt"}, 1, 0);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("f.txt"), "a\r\nb\r\nc\r\n");
 }
@@ -272,10 +311,10 @@ TEST(Run, SecondRunLeavesTheWorkFilesOfARunInProgress) {
   WorkFiles first(dir.path());
   int err = 0;
   ASSERT_EQ(first.open(&err), WorkFiles::OpenResult::kOk);
-  ASSERT_TRUE(first.append_segment_end(7));
+  ASSERT_EQ(first.append_segment_end(7), 0);
   testkit::write_file(dir.file("LINORD.TMP"), "segment");
 
-  Outcome r = sort_in(dir, {"in.txt"});
+  Console r = sort_in(dir, {"in.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kWorkFilesBusy);
   EXPECT_FALSE(dir.exists("in.txt.srt")) << "a busy run touches no file";

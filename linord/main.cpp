@@ -39,7 +39,9 @@ int run(const std::vector<std::string>& args) {
   StandardConsole console;
   linord::RunEnv env;
   env.console = &console;
-  return linord::run(parsed.settings, env);
+  linord::Outcome outcome = linord::run(parsed.settings, env);
+  linord::report(outcome, console);
+  return outcome.status();
 }
 
 }  // namespace

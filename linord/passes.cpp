@@ -1,137 +1,13 @@
 #include "linord/passes.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdarg>
-#include <cstdio>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <unistd.h>
 #include <vector>
 
 namespace linord {
-
-void ConsoleSink::printf(const char* format, ...) {
-  char line[4096 + 256];
-  va_list args;
-  va_start(args, format);
-  int n = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (n < 0) return;
-  if (static_cast<std::size_t>(n) < sizeof line) {
-    text(std::string_view(line, static_cast<std::size_t>(n)));
-    return;
-  }
-  // A long file name: format again into a buffer of the right size.
-  std::string big(static_cast<std::size_t>(n) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(big.data(), big.size(), format, args);
-  va_end(args);
-  big.pop_back();
-  text(big);
-}
-
-Clock process_clock() {
-  auto start = std::chrono::steady_clock::now();
-  return [start] {
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-  };
-}
-
-std::uint64_t progress_percent(std::uint64_t done, std::uint64_t total) {
-  if (total == 0 || done > total) return 10000;
-  // Scaling both down keeps the product within 32 bits for the counts the
-  // line was made for; the rounding it causes is part of what it shows.
-  if (done > 400000) {
-    done /= 256;
-    total /= 256;
-  }
-  return done * 10000 / total;
-}
-
-void Progress::show(int pass, std::uint64_t done, std::uint64_t total, std::uint64_t lines,
-                    std::uint64_t bytes) {
-  last_ = clock_();
-  std::uint64_t p = progress_percent(done, total);
-  console_.printf("\rPass %d/%c  %3llu.%02llu%%  (%llu lines, %llu bytes) ", pass,
-                  multi ? '3' : '2', static_cast<unsigned long long>(p / 100),
-                  static_cast<unsigned long long>(p % 100), static_cast<unsigned long long>(lines),
-                  static_cast<unsigned long long>(bytes));
-  console_.progress_mark();
-}
-
-namespace {
-
-std::string_view cut_at_zero(std::string_view text) {
-  const void* zero = std::memchr(text.data(), '\0', text.size());
-  if (zero) text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
-  return text;
-}
-
-}  // namespace
-
-bool LineSource::next(std::string_view* piece) {
-  if (met_end_) return false;
-  std::size_t have = 0;  // bytes gathered in piece_ from earlier blocks
-  for (;;) {
-    std::string_view buf = reader_.peek();
-    if (buf.empty()) {
-      met_end_ = true;
-      if (reader_.error() != 0 || have == 0) return false;
-      *piece = cut_at_zero(std::string_view(piece_.data(), have));  // last line, no line end
-      return true;
-    }
-    const std::size_t room = kMaxPiece - have;
-    const std::size_t span = std::min(buf.size(), room);
-    const char* nl = static_cast<const char*>(std::memchr(buf.data(), '\n', span));
-    if (nl || span < buf.size()) {
-      // The piece ends inside this block: at a line end, or full with its
-      // next byte in view.
-      std::size_t len = nl ? static_cast<std::size_t>(nl - buf.data()) : span;
-      bool line_end = nl || buf[span] == '\n';
-      if (!nl && !line_end) long_line_ = true;
-      std::string_view text(buf.data(), len);
-      if (have != 0) {
-        std::memcpy(piece_.data() + have, buf.data(), len);
-        text = std::string_view(piece_.data(), have + len);
-      }
-      reader_.consume(len + (line_end ? 1 : 0));
-      *piece = cut_at_zero(text);
-      return true;
-    }
-    std::memcpy(piece_.data() + have, buf.data(), span);
-    have += span;
-    reader_.consume(span);
-    if (have == kMaxPiece) {
-      std::string_view after = reader_.peek();
-      if (after.empty()) {
-        met_end_ = true;
-        if (reader_.error() != 0) return false;
-      } else if (after[0] == '\n') {
-        reader_.consume(1);
-      } else {
-        long_line_ = true;
-      }
-      *piece = cut_at_zero(std::string_view(piece_.data(), have));
-      return true;
-    }
-  }
-}
-
-bool LineOutput::truncate_now() {
-  truncate_pending_ = false;
-  if (::ftruncate(fd_, 0) != 0) return false;
-  return true;
-}
-
-bool LineOutput::finish() {
-  if (truncate_pending_ && !truncate_now()) return false;
-  return writer_.flush();
-}
-
 namespace {
 
 // Line records of one group (a length byte, then the text) in large
@@ -142,26 +18,21 @@ class Arena {
  public:
   static constexpr unsigned kBlockBits = 20;
   static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+  static constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kBlockBits);
 
-  /// Makes room for `n` contiguous bytes; false when memory is refused.
+  /// Makes room for `n` contiguous bytes (n <= kBlock); false when memory
+  /// is refused. Where a whole block is refused a smaller one may still
+  /// hold the next chunk, so tight memory gives smaller groups.
   bool reserve(std::size_t n) {
-    if (!blocks_.empty() && kBlock - used_ >= n) return true;
+    if (!blocks_.empty() && sizes_[current_] - used_ >= n) return true;
     std::size_t next = blocks_.empty() ? 0 : current_ + 1;
-    if (next == blocks_.size()) {
-      try {
-        blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlock));
-        bases_.push_back(blocks_.back().get());
-      } catch (const std::bad_alloc&) {
-        if (blocks_.size() > bases_.size()) blocks_.pop_back();
-        return false;
-      }
-    }
+    if (next == blocks_.size() && !add_block(n)) return false;
     current_ = next;
     used_ = 0;
     return true;
   }
   std::uint32_t put(std::string_view text) {
-    unsigned char* rec = bases_[current_] + used_;
+    unsigned char* rec = blocks_[current_].get() + used_;
     rec[0] = static_cast<unsigned char>(text.size());
     std::memcpy(rec + 1, text.data(), text.size());
     auto ref = static_cast<std::uint32_t>(current_ << kBlockBits | used_);
@@ -175,15 +46,41 @@ class Arena {
     const unsigned char* rec = record(ref);
     return std::string_view(reinterpret_cast<const char*>(rec + 1), rec[0]);
   }
-  std::size_t bytes_in_use() const { return blocks_.empty() ? 0 : (current_ + 1) * kBlock; }
+  std::uint64_t bytes_in_use() const {
+    std::uint64_t sum = 0;
+    for (std::size_t b = 0; b < blocks_.size() && b <= current_; ++b) sum += sizes_[b];
+    return sum;
+  }
   void reset() {
     current_ = 0;
     used_ = 0;
   }
 
  private:
+  bool add_block(std::size_t n) {
+    if (blocks_.size() == kMaxBlocks) return false;
+    try {
+      blocks_.reserve(blocks_.size() + 1);
+      bases_.reserve(blocks_.size() + 1);
+      sizes_.reserve(blocks_.size() + 1);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (std::size_t size = kBlock;; size = std::max(n, size / 4)) {
+      try {
+        blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(size));
+        bases_.push_back(blocks_.back().get());
+        sizes_.push_back(size);
+        return true;
+      } catch (const std::bad_alloc&) {
+        if (size == n) return false;
+      }
+    }
+  }
+
   std::vector<std::unique_ptr<unsigned char[]>> blocks_;
   std::vector<unsigned char*> bases_;
+  std::vector<std::size_t> sizes_;
   std::size_t current_ = 0;
   std::size_t used_ = 0;
 };
@@ -201,26 +98,35 @@ bool same_text(const unsigned char* a, const unsigned char* b) {
 
 // The memory of one group: its line records and the entries that sort
 // them. A group ends when the next chunk might not fit the budget or an
-// allocation is refused.
+// allocation is refused; nothing here throws.
 class GroupMemory {
  public:
-  explicit GroupMemory(const PassContext& ctx)
-      : budget_(ctx.memory_budget),
-        chunk_bytes_(ctx.chunk_mark + kMaxPiece + 8),
-        chunk_entries_(ctx.chunk_mark / 4 + 2) {
+  GroupMemory(const PassSettings& settings, std::uint64_t total_lines)
+      : budget_(settings.memory_budget),
+        chunk_bytes_(settings.chunk_mark + kMaxPiece + 8),
+        chunk_entries_(settings.chunk_mark / 4 + 2) {
     // The reading pass told how many lines there are and how long they are
     // on average; reserving for them at once spares the copies of growing.
-    std::uint64_t lines = ctx.counters.total_lines;
-    std::uint64_t per_line = sizeof(Entry) + 1 + (lines ? ctx.source_size / lines : 0);
-    std::uint64_t want = std::min<std::uint64_t>(lines, budget_ / per_line) + chunk_entries_;
+    std::uint64_t per_line = sizeof(Entry) + 1 + (total_lines ? settings.source_size / total_lines : 0);
+    std::uint64_t want = std::min<std::uint64_t>(total_lines, budget_ / per_line) + chunk_entries_;
+    // What one chunk needs comes first, so that a large block or
+    // reservation never takes the room of the smallest group.
+    try {
+      entries.reserve(chunk_entries_);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    if (!arena.reserve(chunk_bytes_)) return;
     try {
       entries.reserve(want);
     } catch (const std::bad_alloc&) {
-      entries.reserve(chunk_entries_);
     }
-    if (!arena.reserve(chunk_bytes_)) throw std::bad_alloc();
   }
 
+  /// Room for at least one chunk: without it no group can be built.
+  bool holds_a_chunk() const {
+    return arena.bytes_in_use() >= chunk_bytes_ && entries.capacity() >= chunk_entries_;
+  }
   bool room_for_chunk() {
     if (in_use(entries.capacity()) >= budget_) return false;
     if (entries.capacity() - entries.size() < chunk_entries_) {
@@ -238,7 +144,6 @@ class GroupMemory {
   void reset() {
     entries.clear();
     arena.reset();
-    arena.reserve(chunk_bytes_);
   }
 
   Arena arena;
@@ -298,25 +203,28 @@ void sort_entries(Entry* first, Entry* last, const ByOrder& by_order, bool desce
 
 class GroupPasses {
  public:
-  GroupPasses(const PassContext& ctx, LineSource& source)
-      : ctx_(ctx), source_(source), memory_(ctx), by_order_{&ctx.order, &memory_.arena},
-        descending_(ctx.order.descending()) {}
+  GroupPasses(const PassSettings& settings, RunState& state, LineSource& source)
+      : settings_(settings), state_(state), source_(source),
+        memory_(settings, state.counters.total_lines), by_order_{&settings.order, &memory_.arena},
+        descending_(settings.order.descending()) {}
 
+  bool holds_a_chunk() const { return memory_.holds_a_chunk(); }
   /// Pass 1: reads chunks into the group until it is full or the input
   /// ends. False on a read failure.
   bool build_group();
   /// Pass 2: writes the group in order. False on a write failure.
   bool merge_group(LineOutput& out);
   void show_pass1() {
-    const Counters& c = ctx_.counters;
-    ctx_.progress.show(1, c.taken, c.total_lines, c.kept, c.bytes_kept);
+    const Counters& c = state_.counters;
+    state_.progress.show(1, c.taken, c.total_lines, c.kept, c.bytes_kept);
   }
 
  private:
   /// Sorts a chunk and drops repeated lines; returns the kept text bytes.
   std::size_t sort_chunk(std::size_t first);
 
-  const PassContext& ctx_;
+  const PassSettings& settings_;
+  RunState& state_;
   LineSource& source_;
   GroupMemory memory_;
   ByOrder by_order_;
@@ -325,23 +233,23 @@ class GroupPasses {
 
 bool GroupPasses::build_group() {
   std::vector<Entry>& entries = memory_.entries;
-  Counters& c = ctx_.counters;
+  Counters& c = state_.counters;
   for (std::size_t runs = 1;; ++runs) {
     const std::size_t first = entries.size();
     std::size_t offset = 0, text_bytes = 0;
     std::string_view piece;
-    while (offset <= ctx_.chunk_mark && source_.next(&piece)) {
+    while (offset <= settings_.chunk_mark && source_.next(&piece)) {
       text_bytes += piece.size();
-      entries.push_back({static_cast<std::uint32_t>(ctx_.order.key_prefix(piece) >> 32),
+      entries.push_back({static_cast<std::uint32_t>(settings_.order.key_prefix(piece) >> 32),
                          memory_.arena.put(piece)});
       offset += piece.size() + 4;
     }
     if (source_.error() != 0) return false;
     c.taken += entries.size() - first;
-    if (ctx_.delete_same) text_bytes = sort_chunk(first);
+    if (settings_.delete_same) text_bytes = sort_chunk(first);
     c.kept += entries.size() - first;
     c.bytes_kept += text_bytes + 2 * (entries.size() - first);
-    if (ctx_.progress.due()) show_pass1();
+    if (state_.progress.due()) show_pass1();
     if (source_.exhausted() || runs >= kMaxRunsPerGroup || !memory_.room_for_chunk()) return true;
   }
 }
@@ -364,7 +272,7 @@ std::size_t GroupPasses::sort_chunk(std::size_t first) {
 
 bool GroupPasses::merge_group(LineOutput& out) {
   std::vector<Entry>& entries = memory_.entries;
-  Counters& c = ctx_.counters;
+  Counters& c = state_.counters;
   // Sorting the whole group writes what merging its sorted chunks would:
   // only identical lines compare equal.
   sort_entries(entries.data(), entries.data() + entries.size(), by_order_, descending_);
@@ -376,15 +284,15 @@ bool GroupPasses::merge_group(LineOutput& out) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i + kAhead < entries.size()) __builtin_prefetch(arena.record(entries[i + kAhead].ref));
     const unsigned char* rec = arena.record(entries[i].ref);
-    if (!ctx_.delete_same || !last || !same_text(last, rec)) {
+    if (!settings_.delete_same || !last || !same_text(last, rec)) {
       last = rec;
       if (!out.write_line(std::string_view(reinterpret_cast<const char*>(rec + 1), rec[0])))
         return false;
       ++c.written;
     }
     ++c.merged;
-    if ((i & 0xFFF) == 0xFFF && ctx_.progress.due())
-      ctx_.progress.show(2, c.merged, c.expected, c.written, out.position());
+    if ((i & 0xFFF) == 0xFFF && state_.progress.due())
+      state_.progress.show(2, c.merged, c.expected, c.written, out.position());
   }
   memory_.reset();
   return true;
@@ -400,35 +308,40 @@ std::uint64_t expected_records(const Counters& c) {
 
 }  // namespace
 
-GroupsResult run_groups(const PassContext& ctx, LineSource& source, LineOutput& dest,
-                        LineOutput& tmp, const SegmentSink& segment_end) {
-  Counters& c = ctx.counters;
-  GroupPasses passes(ctx, source);
+GroupsResult run_groups(const PassSettings& settings, RunState& state, LineSource& source,
+                        LineOutput& dest, LineOutput& tmp, const SegmentSink& segment_end) {
+  Counters& c = state.counters;
+  GroupPasses passes(settings, state, source);
+  if (!passes.holds_a_chunk()) return {{Failure::kMemory, {}, 0}, false};
+  GroupsResult result;
   LineOutput* out = &dest;
   while (!source.exhausted()) {
     passes.show_pass1();
     if (!passes.build_group()) {
-      ctx.console.text("\n");
-      ctx.console.system_error(ctx.source_name, source.error());
-      return GroupsResult::kFailed;
+      result.outcome = {Failure::kRead, settings.source_name, source.error()};
+      return result;
     }
     passes.show_pass1();
-    if (source.exhausted()) ctx.console.text(kDone);
-    if (!ctx.progress.multi && !source.exhausted()) {
-      ctx.progress.multi = true;
+    if (source.exhausted()) state.progress.done();
+    if (!result.spilled && !source.exhausted()) {
+      result.spilled = true;
+      state.progress.count_three_passes();
       out = &tmp;
     }
     c.expected = expected_records(c);
-    ctx.progress.show(2, c.merged, c.expected, c.written, out->position());
+    state.progress.show(2, c.merged, c.expected, c.written, out->position());
     if (!passes.merge_group(*out)) {
-      ctx.console.printf(kCantWrite, out->name().c_str());
-      return GroupsResult::kFailed;
+      result.outcome = {Failure::kWrite, out->name(), out->error()};
+      return result;
     }
-    if (ctx.progress.multi && !segment_end(out->position())) return GroupsResult::kFailed;
+    if (result.spilled) {
+      if (int error = segment_end(out->position())) {
+        result.outcome = {Failure::kSekWrite, {}, error};
+        return result;
+      }
+    }
   }
-  ctx.progress.show(2, c.merged, c.expected, c.written, out->position());
-  ctx.console.text(kDone);
-  return GroupsResult::kDone;
+  return result;
 }
 
 }  // namespace linord

@@ -1,5 +1,7 @@
 #include "linord/passes.h"
 
+#include "linord/linord.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -90,7 +92,7 @@ TEST(Progress, FormatsTheLineAndMarksStandardError) {
   std::uint64_t now = 0;
   Progress progress(console, [&now] { return now; });
   progress.show(1, 1, 3, 7, 123456);
-  progress.multi = true;
+  progress.count_three_passes();
   progress.show(2, 0, 0, 0, 0);
   EXPECT_EQ(console.out,
             "\rPass 1/2   33.33%  (7 lines, 123456 bytes) "
@@ -109,17 +111,17 @@ TEST(RunGroups, ReadFailureIsReportedNotTakenAsEnd) {
   int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);  // read() fails with EISDIR
   ASSERT_GE(fd, 0);
   Recorder console;
-  Progress progress(console, [] { return std::uint64_t{0}; });
-  Counters counters;
-  counters.total_lines = 10;
+  RunState state{Progress(console, [] { return std::uint64_t{0}; }), Counters{}};
+  state.counters.total_lines = 10;
   Order order(0, false, false, 1);
-  PassContext ctx{order, false, 1 << 20, kChunkMark, console, progress, counters, "names.txt", 100};
+  PassSettings settings{order, false, 1 << 20, kChunkMark, 100, "names.txt"};
   testkit::write_file(dir.file("out"), "");
   int out_fd = ::open(dir.file("out").c_str(), O_WRONLY);
   LineSource source(fd);
-  LineOutput dest(out_fd, "out", false), tmp(out_fd, "LINORD.TMP", false);
-  auto result = run_groups(ctx, source, dest, tmp, [](std::uint64_t) { return true; });
-  EXPECT_EQ(result, GroupsResult::kFailed);
+  LineOutput dest(out_fd, "out"), tmp(out_fd, "LINORD.TMP");
+  GroupsResult result = run_groups(settings, state, source, dest, tmp, [](std::uint64_t) { return 0; });
+  EXPECT_EQ(result.outcome.failure, Failure::kRead);
+  report(result.outcome, console);
   EXPECT_EQ(console.out, "\rPass 1/2    0.00%  (0 lines, 0 bytes) \n");
   EXPECT_EQ(console.err, " names.txt: " + std::to_string(EISDIR) + "\n");
   ::close(fd);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "linord/passes.h"
+#include "linord/progress.h"
 
 namespace linord {
 

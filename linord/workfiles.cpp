@@ -40,26 +40,26 @@ WorkFiles::OpenResult WorkFiles::create(int* err) {
     *err = errno;
     return OpenResult::kTmpFailed;
   }
+  made_ = true;
   sek_ = cli::File::open_write(path(kSekName), err);
   return sek_.is_open() ? OpenResult::kOk : OpenResult::kSekFailed;
 }
 
-void WorkFiles::abandon() {
-  if (created_ && tmp_.is_open()) ::unlink(path(kTmpName).c_str());
-  tmp_.close();
-  lock_.close();
-}
-
-bool WorkFiles::append_segment_end(std::uint64_t end) {
+int WorkFiles::append_segment_end(std::uint64_t end) {
   const auto v = static_cast<std::uint32_t>(end);
   const char record[4] = {static_cast<char>(v), static_cast<char>(v >> 8),
                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-  return cli::write_all(sek_.fd(), record, sizeof record) == 0;
+  return cli::write_all(sek_.fd(), record, sizeof record);
 }
 
 void WorkFiles::remove() {
-  ::unlink(path(kSekName).c_str());
-  ::unlink(path(kTmpName).c_str());
+  if (!lock_.is_open()) return;  // never locked, or already gone
+  tmp_.close();
+  sek_.close();
+  if (!keep_) {
+    if (made_) ::unlink(path(kSekName).c_str());
+    if (made_ || created_) ::unlink(path(kTmpName).c_str());
+  }
   lock_.close();
 }
 
@@ -139,36 +139,28 @@ class SegmentReader {
   int error_ = 0;
 };
 
-// Reads the whole of "LINORD.SEK". False, with the message printed, when
-// it cannot be opened or read.
-bool read_segment_ends(const PassContext& ctx, const WorkFiles& work,
-                       std::vector<std::uint64_t>* ends) {
+// Reads the whole of "LINORD.SEK".
+Outcome read_segment_ends(const WorkFiles& work, std::vector<std::uint64_t>* ends) {
   int err = 0;
   cli::File sek = cli::File::open_read(work.path(kSekName), &err);
-  if (!sek.is_open()) {
-    ctx.console.system_error(kSekName, err);
-    return false;
-  }
+  if (!sek.is_open()) return {Failure::kOpen, kSekName, err};
   std::int64_t size = cli::file_size(sek.fd(), &err);
   std::vector<std::uint32_t> stored;
   try {
     stored.resize(size > 0 ? static_cast<std::size_t>(size) / 4 : 0);
+    ends->reserve(stored.size());
   } catch (const std::bad_alloc&) {
-    ctx.console.text(kMallocProblem);
-    return false;
+    return {Failure::kMemory, {}, 0};
   }
   std::size_t bytes = stored.size() * 4;
-  long got = bytes ? cli::read_some(sek.fd(), reinterpret_cast<char*>(stored.data()), bytes, &err) : 0;
-  if (size < 0 || got != static_cast<long>(bytes)) {
-    ctx.console.text(kSekReadProblem);
-    return false;
-  }
+  long got = bytes ? cli::read_full(sek.fd(), reinterpret_cast<char*>(stored.data()), bytes, &err) : 0;
+  if (size < 0 || got != static_cast<long>(bytes)) return {Failure::kSekRead, {}, err};
   for (std::uint32_t& v : stored) {  // stored little-endian, whatever the machine
     const auto* b = reinterpret_cast<const unsigned char*>(&v);
     v = b[0] | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
   }
   *ends = unwrap_segment_ends(stored);
-  return true;
+  return {};
 }
 
 // A min-heap of segment numbers by head line; among identical heads the
@@ -187,6 +179,7 @@ class SegmentHeap {
       i = (i - 1) / 2;
     }
   }
+  void reserve(std::size_t n) { heap_.reserve(n); }
   bool empty() const { return heap_.empty(); }
   std::uint32_t top() const { return heap_[0]; }
   void pop() {
@@ -229,30 +222,26 @@ namespace {
 // a heap hands out the smallest one.
 class SegmentMerge {
  public:
-  SegmentMerge(const PassContext& ctx, LineOutput& dest)
-      : ctx_(ctx), dest_(dest), heap_(ctx.order, segments_, prefixes_) {}
+  SegmentMerge(const PassSettings& settings, RunState& state, LineOutput& dest)
+      : settings_(settings), state_(state), dest_(dest), heap_(settings.order, segments_, prefixes_) {}
 
-  /// Gives every segment a buffer; false (message printed) when even the
-  /// smallest buffers cannot be had.
+  /// Gives every segment a buffer; false when even the smallest buffers
+  /// cannot be had.
   bool allocate(int fd, const std::vector<std::uint64_t>& ends);
   /// Merges every segment into the destination, with the progress lines.
-  bool merge(std::uint64_t lines_in_tmp);
+  MergeResult merge(std::uint64_t lines_in_tmp);
 
  private:
   // Moves segment `s` to its next line; false on a read failure.
   bool advance(std::uint32_t s, bool* has_line) {
     *has_line = segments_[s].advance();
-    if (*has_line) {
-      prefixes_[s] = ctx_.order.key_prefix(segments_[s].head());
-    } else if (segments_[s].error() != 0) {
-      ctx_.console.system_error(kTmpName, segments_[s].error());
-      return false;
-    }
-    return true;
+    if (*has_line) prefixes_[s] = settings_.order.key_prefix(segments_[s].head());
+    return *has_line || segments_[s].error() == 0;
   }
   bool write(std::string_view line);
 
-  const PassContext& ctx_;
+  const PassSettings& settings_;
+  RunState& state_;
   LineOutput& dest_;
   std::vector<char> buffer_;
   std::vector<SegmentReader> segments_;
@@ -268,18 +257,17 @@ bool SegmentMerge::allocate(int fd, const std::vector<std::uint64_t>& ends) {
   // segments are very many.
   const std::size_t count = std::max<std::size_t>(ends.size(), 1);
   std::size_t slice = static_cast<std::size_t>(std::clamp<std::uint64_t>(
-      ctx_.memory_budget / count, kMinSegmentBuffer, kMaxSegmentBuffer));
+      settings_.memory_budget / count, kMinSegmentBuffer, kMaxSegmentBuffer));
   for (;;) {
     try {
       buffer_.resize(slice * ends.size());
       segments_.reserve(ends.size());
       prefixes_.resize(ends.size());
+      heap_.reserve(ends.size());
+      last_.reserve(kMaxPiece + 1);
       break;
     } catch (const std::bad_alloc&) {
-      if (slice == kMinSegmentBuffer) {
-        ctx_.console.text(kMallocProblem);
-        return false;
-      }
+      if (slice == kMinSegmentBuffer) return false;
       slice = std::max(slice / 2, kMinSegmentBuffer);
     }
   }
@@ -293,53 +281,65 @@ bool SegmentMerge::allocate(int fd, const std::vector<std::uint64_t>& ends) {
 }
 
 bool SegmentMerge::write(std::string_view line) {
-  if (ctx_.delete_same && wrote_any_ && line == last_) return true;
-  if (ctx_.delete_same) last_.assign(line);
+  if (settings_.delete_same && wrote_any_ && line == last_) return true;
+  if (settings_.delete_same) last_.assign(line);
   wrote_any_ = true;
   ++written_;
-  if (dest_.write_line(line)) return true;
-  ctx_.console.printf(kCantWrite, dest_.name().c_str());
-  return false;
+  return dest_.write_line(line);
 }
 
-bool SegmentMerge::merge(std::uint64_t lines_in_tmp) {
-  ctx_.progress.show(3, 0, 1, 0, 0);
+MergeResult SegmentMerge::merge(std::uint64_t lines_in_tmp) {
+  MergeResult result;
+  auto read_failure = [&](std::uint32_t s) {
+    result.outcome = {Failure::kRead, kTmpName, segments_[s].error()};
+    return result;
+  };
+  state_.progress.show(3, 0, 1, 0, 0);
   bool has_line = false;
   for (std::uint32_t s = 0; s < segments_.size(); ++s) {
-    if (!advance(s, &has_line)) return false;
+    if (!advance(s, &has_line)) return read_failure(s);
     if (has_line) heap_.push(s);
   }
-  std::uint64_t taken = 0;
+  std::uint64_t& taken = result.taken;
   while (!heap_.empty()) {
     const std::uint32_t s = heap_.top();
-    if (!write(segments_[s].head())) return false;
+    if (!write(segments_[s].head())) {
+      result.outcome = {Failure::kWrite, dest_.name(), dest_.error()};
+      return result;
+    }
     ++taken;
-    if (!advance(s, &has_line)) return false;
+    if (!advance(s, &has_line)) return read_failure(s);
     if (has_line) heap_.sift_down();
     else heap_.pop();
-    if ((taken & 0xFFF) == 0 && ctx_.progress.due())
-      ctx_.progress.show(3, taken, lines_in_tmp, written_, dest_.position());
+    if ((taken & 0xFFF) == 0 && state_.progress.due())
+      state_.progress.show(3, taken, lines_in_tmp, written_, dest_.position());
   }
-  ctx_.progress.show(3, taken, lines_in_tmp, written_, dest_.position());
-  ctx_.console.text(kDone);
-  return true;
+  result.written = written_;
+  return result;
 }
 
 }  // namespace
 
-bool merge_segments(const PassContext& ctx, WorkFiles& work, LineOutput& dest) {
+MergeResult merge_segments(const PassSettings& settings, RunState& state, const WorkFiles& work,
+                           LineOutput& dest) {
   // The lines pass 2 wrote are the lines in the work file: the 100 % mark.
-  const std::uint64_t lines_in_tmp = ctx.counters.written;
+  const std::uint64_t lines_in_tmp = state.counters.written;
+  MergeResult result;
   std::vector<std::uint64_t> ends;
-  if (!read_segment_ends(ctx, work, &ends)) return false;
+  result.outcome = read_segment_ends(work, &ends);
+  if (result.outcome.failed()) return result;
   int err = 0;
   cli::File tmp = cli::File::open_read(work.path(kTmpName), &err);
   if (!tmp.is_open()) {
-    ctx.console.system_error(kTmpName, err);
-    return false;
+    result.outcome = {Failure::kOpen, kTmpName, err};
+    return result;
   }
-  SegmentMerge merge(ctx, dest);
-  return merge.allocate(tmp.fd(), ends) && merge.merge(lines_in_tmp);
+  SegmentMerge merge(settings, state, dest);
+  if (!merge.allocate(tmp.fd(), ends)) {
+    result.outcome = {Failure::kMemory, {}, 0};
+    return result;
+  }
+  return merge.merge(lines_in_tmp);
 }
 
 }  // namespace linord

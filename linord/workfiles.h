@@ -3,7 +3,8 @@
 // "LINORD.TMP" and the end of each segment is noted in "LINORD.SEK" as a
 // 4-byte little-endian offset; the third pass merges all segments into the
 // destination. A lock on "LINORD.TMP" keeps a second run in the same
-// folder from touching the work files of a run in progress.
+// folder from touching the work files of a run in progress, and the work
+// files go away with the run unless it asks to keep them.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,10 @@
 #include <vector>
 
 #include "cli/file.h"
+#include "linord/lines.h"
+#include "linord/outcome.h"
 #include "linord/passes.h"
+#include "linord/progress.h"
 
 namespace linord {
 
@@ -30,6 +34,11 @@ class WorkFiles {
 
   /// `dir` is where the work files live; empty means the current folder.
   explicit WorkFiles(std::string dir) : dir_(std::move(dir)) {}
+  WorkFiles(const WorkFiles&) = delete;
+  WorkFiles& operator=(const WorkFiles&) = delete;
+  /// Deletes the work files this run made, unless keep() was called; a
+  /// "LINORD.TMP" that only lock() brought into being goes too.
+  ~WorkFiles() { remove(); }
 
   /// Takes the lock on "LINORD.TMP" (creating it, but leaving its bytes
   /// alone), then empties it and creates "LINORD.SEK". On kTmpFailed or
@@ -43,15 +52,15 @@ class WorkFiles {
   OpenResult lock(int* err);
   /// The second half: empties "LINORD.TMP" and creates "LINORD.SEK".
   OpenResult create(int* err);
-  /// Undoes lock() when the run ends before create(): a "LINORD.TMP" that
-  /// lock() itself brought into being is deleted again.
-  void abandon();
   int tmp_fd() const { return tmp_.fd(); }
-  /// Notes where the segment just written ends. False when it cannot.
-  bool append_segment_end(std::uint64_t end);
+  /// Notes where the segment just written ends; 0 or the errno.
+  int append_segment_end(std::uint64_t end);
   /// Close the write handles; 0 or the errno of a failed close.
   int close_tmp() { return tmp_.close(); }
   int close_sek() { return sek_.close(); }
+  /// Leaves the files on disk when the run ends: they hold lines that
+  /// exist nowhere else.
+  void keep() { keep_ = true; }
   /// Deletes "LINORD.SEK", then "LINORD.TMP", and gives up the lock.
   void remove();
   std::string path(std::string_view name) const;
@@ -59,8 +68,10 @@ class WorkFiles {
  private:
   std::string dir_;
   cli::File tmp_, sek_;
-  cli::File lock_;  // keeps the lock after the write handle is closed
+  cli::File lock_;        // keeps the lock after the write handle is closed
   bool created_ = false;  // "LINORD.TMP" did not exist before lock()
+  bool made_ = false;     // create() emptied "LINORD.TMP" and made "LINORD.SEK"
+  bool keep_ = false;
 };
 
 /// Segment ends as stored (the low 32 bits of each offset) back to full
@@ -68,8 +79,16 @@ class WorkFiles {
 /// 2^32 bytes after the one before it.
 std::vector<std::uint64_t> unwrap_segment_ends(const std::vector<std::uint32_t>& stored);
 
-/// Pass 3: merges the segments into `dest` and shows its progress up to
-/// "done.". Prints its own failures; false when the run must end with 1.
-bool merge_segments(const PassContext& ctx, WorkFiles& work, LineOutput& dest);
+struct MergeResult {
+  Outcome outcome;
+  std::uint64_t taken = 0;    // lines taken from the segments
+  std::uint64_t written = 0;  // lines written to the destination
+};
+
+/// Pass 3: merges the segments into `dest`, with its progress lines up to
+/// the last one before the closing line, which the caller shows once the
+/// destination is safely written.
+MergeResult merge_segments(const PassSettings& settings, RunState& state, const WorkFiles& work,
+                           LineOutput& dest);
 
 }  // namespace linord

@@ -1,0 +1,62 @@
+// LINORD's line input and output: the source read as text, one piece of
+// at most 250 bytes at a time, and a text output that receives each line
+// with CR LF and counts the bytes it has taken.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cli/stream.h"
+
+namespace linord {
+
+inline constexpr std::size_t kMaxPiece = 250;
+
+/// The source read as text, one piece at a time: a line longer than 250
+/// bytes gives several pieces, and a zero byte ends a piece's text.
+class LineSource {
+ public:
+  explicit LineSource(int fd, std::size_t block = cli::kDefaultBlock)
+      : reader_(fd, cli::Mode::kText, block) {}
+  /// The next piece, valid until the next call; false when none is left
+  /// or a read failed (see error()).
+  bool next(std::string_view* piece);
+  /// True once a read has met the end of the input.
+  bool exhausted() const { return met_end_; }
+  bool saw_long_line() const { return long_line_; }
+  int error() const { return reader_.error(); }
+  /// Bytes of the file consumed so far, CR LF counting as two.
+  std::uint64_t raw_position() const { return reader_.raw_consumed(); }
+
+ private:
+  cli::Reader reader_;
+  std::array<char, kMaxPiece> piece_{};
+  bool met_end_ = false;
+  bool long_line_ = false;
+};
+
+/// A text output receiving lines with CR LF. A failed write is kept: every
+/// later write fails too, and error() holds the errno.
+class LineOutput {
+ public:
+  LineOutput(int fd, std::string name) : writer_(fd, cli::Mode::kBinary), name_(std::move(name)) {}
+  bool write_line(std::string_view text) {
+    position_ += text.size() + 2;
+    return writer_.write(text) && writer_.write("\r\n");
+  }
+  /// Hands every buffered byte to the file; false (see error()) when it fails.
+  bool finish() { return writer_.flush(); }
+  int error() const { return writer_.error(); }
+  /// Bytes written so far, CR LF counting as two.
+  std::uint64_t position() const { return position_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  cli::Writer writer_;
+  std::string name_;
+  std::uint64_t position_ = 0;
+};
+
+}  // namespace linord

@@ -1,0 +1,32 @@
+// How a LINORD run ended: nothing failed, or one failure with the name it
+// concerns and the saved errno. The passes hand failures up as values;
+// report() alone turns one into the tool's message.
+#pragma once
+
+#include <string>
+
+namespace linord {
+
+enum class Failure {
+  kNone,
+  kOpen,      // a file cannot be opened or created: system error for `name`
+  kSameFifo,  // source and destination are one FIFO, which cannot be rewritten
+  kBusy,      // another run holds the work files of this folder
+  kRead,      // reading the source failed: a line end, then the system error
+  kWrite,     // writing to `name` failed: "Can't write to", then the system error
+  kSekWrite,  // a segment end cannot be noted in the segment file
+  kSekRead,   // the segment ends cannot be read back
+  kMemory,    // not even the smallest group or merge fits in memory
+  kClose,     // closing `name`, or putting it in place, failed: system error
+};
+
+struct Outcome {
+  Failure failure = Failure::kNone;
+  std::string name;
+  int error = 0;
+
+  bool failed() const { return failure != Failure::kNone; }
+  int status() const { return failed() ? 1 : 0; }
+};
+
+}  // namespace linord

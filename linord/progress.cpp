@@ -1,0 +1,61 @@
+#include "linord/progress.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace linord {
+
+void ConsoleSink::printf(const char* format, ...) {
+  char line[4096 + 256];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (static_cast<std::size_t>(n) < sizeof line) {
+    text(std::string_view(line, static_cast<std::size_t>(n)));
+    return;
+  }
+  // A long file name: format again into a buffer of the right size.
+  std::string big(static_cast<std::size_t>(n) + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(big.data(), big.size(), format, args);
+  va_end(args);
+  big.pop_back();
+  text(big);
+}
+
+Clock process_clock() {
+  auto start = std::chrono::steady_clock::now();
+  return [start] {
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  };
+}
+
+std::uint64_t progress_percent(std::uint64_t done, std::uint64_t total) {
+  if (total == 0 || done > total) return 10000;
+  // Scaling both down keeps the product within 32 bits for the counts the
+  // line was made for; the rounding it causes is part of what it shows.
+  if (done > 400000) {
+    done /= 256;
+    total /= 256;
+  }
+  return done * 10000 / total;
+}
+
+void Progress::show(int pass, std::uint64_t done, std::uint64_t total, std::uint64_t lines,
+                    std::uint64_t bytes) {
+  last_ = clock_();
+  std::uint64_t p = progress_percent(done, total);
+  console_.printf("\rPass %d/%c  %3llu.%02llu%%  (%llu lines, %llu bytes) ", pass, passes_,
+                  static_cast<unsigned long long>(p / 100),
+                  static_cast<unsigned long long>(p % 100), static_cast<unsigned long long>(lines),
+                  static_cast<unsigned long long>(bytes));
+  console_.progress_mark();
+}
+
+}  // namespace linord
