@@ -31,13 +31,17 @@ bool Console::printf(const char* format, ...) {
   return write(std::string_view(big.data(), static_cast<std::size_t>(n)));
 }
 
+// The consoles' buffers are static: a tool must be able to say that memory
+// ran out, and to end through finish(), when not one more byte can be had.
 Console& out() {
-  static Console console(STDOUT_FILENO, false, ::isatty(STDOUT_FILENO) == 1);
+  static char buffer[1 << 16];
+  static Console console(STDOUT_FILENO, false, ::isatty(STDOUT_FILENO) == 1, buffer);
   return console;
 }
 
 Console& err() {
-  static Console console(STDERR_FILENO, true);
+  static char buffer[1 << 12];
+  static Console console(STDERR_FILENO, true, false, buffer);
   return console;
 }
 

@@ -18,6 +18,9 @@ class Console {
   /// `line_flush`: flush after every text holding a line end (a terminal).
   Console(int fd, bool autoflush, bool line_flush = false)
       : writer_(fd, Mode::kText, 1 << 16), autoflush_(autoflush), line_flush_(line_flush) {}
+  /// A console writing through `buffer`, which must outlive it.
+  Console(int fd, bool autoflush, bool line_flush, std::span<char> buffer)
+      : writer_(fd, Mode::kText, buffer), autoflush_(autoflush), line_flush_(line_flush) {}
 
   bool write(std::string_view text);
   bool put(char c) { return write(std::string_view(&c, 1)); }

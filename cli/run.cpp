@@ -4,22 +4,25 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
 
 #include "cli/console.h"
-#include "cli/syserr.h"
 
 namespace cli {
 namespace {
 
-// "<program>: <what>" on standard error. Formatted in a fixed buffer: it
-// may run when memory is exhausted, so it must not allocate.
-void report(const char* what) noexcept {
-  const char* name = program_invocation_short_name;
+// The tool's own out-of-memory text, when it has one.
+std::string_view g_out_of_memory;
+
+// "<prefix>: <what>" on standard error, starting a line of its own.
+// Formatted in a fixed buffer: it may run when memory is exhausted, so it
+// must not allocate.
+void report(const char* prefix, const char* what) noexcept {
   char line[512];
-  int n = std::snprintf(line, sizeof line, "%s: %s\n", name && *name ? name : "error", what);
+  int n = std::snprintf(line, sizeof line, "%s: %s\n", prefix, what);
   if (n < 0) return;
   try {
     if (!err().at_line_start()) err().write("\n");
@@ -29,38 +32,73 @@ void report(const char* what) noexcept {
   }
 }
 
+const char* program_name() noexcept {
+  const char* name = program_invocation_short_name;
+  return name && *name ? name : "error";
+}
+
+void report_out_of_memory() noexcept {
+  if (g_out_of_memory.empty()) {
+    report(program_name(), std::strerror(ENOMEM));
+    return;
+  }
+  try {
+    out().write(g_out_of_memory);
+  } catch (...) {
+  }
+}
+
+// When memory is so short that even the runtime's reserve for exceptions
+// could not be had at start-up, a failed allocation cannot be thrown and
+// ends here instead of in run_main's handlers: still one message and
+// status 1, never an abort.
+[[noreturn]] void on_terminate() noexcept {
+  if (std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+      report_out_of_memory();
+    } catch (const std::exception& e) {
+      report(program_name(), e.what());
+    } catch (...) {
+      report(program_name(), "unexpected failure");
+    }
+  } else {
+    report_out_of_memory();
+  }
+  std::_Exit(finish(1));
+}
+
 }  // namespace
 
-int finish(int status) {
+int finish(int status) noexcept {
   Console& console = out();
-  if (console.flush() && console.ok()) return status;
-  // Progress marks may have left standard error in mid-line.
-  if (!err().at_line_start()) err().write("\n");
-  print_system_error("standard output", console.error());
+  bool flushed = false;
+  try {
+    flushed = console.flush() && console.ok();
+  } catch (...) {
+  }
+  if (flushed) return status;
+  report("standard output", std::strerror(console.error() != 0 ? console.error() : EIO));
   return 1;
 }
 
-int run_main(const std::function<int()>& body) noexcept {
+int run_main(const std::function<int()>& body, std::string_view out_of_memory) noexcept {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  g_out_of_memory = out_of_memory;
+  std::set_terminate(on_terminate);
   int status = 1;
   try {
-    // Both consoles get their buffers now, while memory is surely there.
-    out();
-    err();
     status = body();
   } catch (const std::bad_alloc&) {
-    report(std::strerror(ENOMEM));
+    report_out_of_memory();
   } catch (const std::exception& e) {
-    report(e.what());
+    report(program_name(), e.what());
   } catch (...) {
-    report("unexpected failure");
+    report(program_name(), "unexpected failure");
   }
-  try {
-    return finish(status);
-  } catch (...) {
-    return 1;
-  }
+  return finish(status);
 }
 
 }  // namespace cli

@@ -5,19 +5,21 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 namespace cli {
 
 /// Flushes standard output and returns `status`; when any console output
 /// was lost, prints "standard output: <the system's reason>" on standard
 /// error and returns 1 instead.
-int finish(int status);
+int finish(int status) noexcept;
 
 /// Runs `body` and ends through finish(). SIGPIPE and SIGXFSZ are ignored
 /// first, so a reader that went away or a file size limit shows up as a
 /// failed write the tool reports. An exception that escapes `body` (out of
 /// memory included) prints "<program>: <what>" on standard error and ends
-/// with status 1.
-int run_main(const std::function<int()>& body) noexcept;
+/// with status 1. A tool that has its own out-of-memory text passes it as
+/// `out_of_memory`; it then goes to standard output instead.
+int run_main(const std::function<int()>& body, std::string_view out_of_memory = {}) noexcept;
 
 }  // namespace cli

@@ -106,7 +106,9 @@ std::string_view Reader::peek() {
 }
 
 Writer::Writer(int fd, Mode mode, std::size_t block)
-    : fd_(fd), mode_(mode), buf_(std::max<std::size_t>(block, 2)) {}
+    : fd_(fd), mode_(mode), own_(std::max<std::size_t>(block, 2)), buf_(own_) {}
+
+Writer::Writer(int fd, Mode mode, std::span<char> buffer) : fd_(fd), mode_(mode), buf_(buffer) {}
 
 Writer::~Writer() { flush(); }
 

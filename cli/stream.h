@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -69,6 +70,10 @@ class Reader {
 class Writer {
  public:
   explicit Writer(int fd, Mode mode = Mode::kBinary, std::size_t block = kDefaultBlock);
+  /// Writes through `buffer` (at least 2 bytes), which must outlive the
+  /// Writer: for the console, whose buffers must exist even when memory is
+  /// exhausted.
+  Writer(int fd, Mode mode, std::span<char> buffer);
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
   /// Flushes what is left; a failure here is lost, so callers that care
@@ -96,7 +101,8 @@ class Writer {
 
   int fd_;
   Mode mode_;
-  std::vector<char> buf_;
+  std::vector<char> own_;  // the buffer, unless one was handed in
+  std::span<char> buf_;
   std::size_t len_ = 0;
   int error_ = 0;
   std::uint64_t accepted_ = 0;

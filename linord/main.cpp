@@ -7,6 +7,7 @@
 #include "cli/run.h"
 #include "cli/syserr.h"
 #include "linord/linord.h"
+#include "linord/workfiles.h"
 
 namespace {
 
@@ -47,5 +48,6 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_main([&] { return run(std::vector<std::string>(argv + 1, argv + argc)); });
+  return cli::run_main([&] { return run(std::vector<std::string>(argv + 1, argv + argc)); },
+                       linord::kMallocProblem);
 }
