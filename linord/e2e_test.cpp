@@ -418,9 +418,12 @@ TEST(LinordExe, EveryMemoryLimitSortsOrSaysSo) {
     options.shell_prefix = "ulimit -v " + std::to_string(kib) + ";";
     return dir.run(kExe, args, options);
   };
+  // The lowest limit at which the loader gets the program going at all
+  // (127: it could not map the libraries). Just above it the C++ runtime
+  // has no reserve left for exceptions, the hardest case for the tool.
   int lowest = 4096;
-  while (limited(lowest, {}).out.rfind(crlf(kTitle), 0) != 0) {
-    lowest += 256;
+  while (limited(lowest, {}).status == 127) {
+    lowest += 64;
     ASSERT_LT(lowest, 32768) << "the program does not start even with 32 MiB";
   }
   std::string lf, want;
@@ -430,7 +433,7 @@ TEST(LinordExe, EveryMemoryLimitSortsOrSaysSo) {
   dir.write("lf.txt", lf);
   dir.write("crlf.txt", crlf_in);
   int sorted = 0, spilled = 0;
-  for (int kib : {0, 512, 1024, 2048, 4096, 16384, 65536 - lowest}) {
+  for (int kib : {0, 64, 128, 512, 1024, 2048, 4096, 16384, 65536 - lowest}) {
     for (const char* name : {"lf.txt", "crlf.txt"}) {
       auto r = limited(lowest + kib, {name, "out.txt"});
       const std::string at = std::string(name) + " at " + std::to_string(lowest + kib) + " KiB";
