@@ -121,11 +121,7 @@ TEST(CharstatExe, FifoIsReadToItsEndAfterTheTitleIsOut) {
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
   dir.write("data", "ab\nb");
   testkit::RunOptions writer;
-  writer.shell_prefix =
-      "exec >console;"
-      "timeout 20 sh -c 'i=0; until grep -q counter console || [ $i -ge 100 ];"
-      " do sleep 0.05; i=$((i+1)); done; grep -c counter console >seen; cat data >fifo'"
-      " >/dev/null 2>&1 &";
+  writer.shell_prefix = testkit::fifo_writer_after("counter", "cat data >fifo");
   auto r = dir.run(kExe, {"fifo"}, writer);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");

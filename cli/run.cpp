@@ -48,23 +48,36 @@ void report_out_of_memory() noexcept {
   }
 }
 
+// One message for an exception that ended the run.
+void report_exception(const std::exception_ptr& current) noexcept {
+  if (!current) {
+    report_out_of_memory();  // see on_terminate
+    return;
+  }
+  try {
+    std::rethrow_exception(current);
+  } catch (const std::bad_alloc&) {
+    report_out_of_memory();
+  } catch (const std::exception& e) {
+    report(program_name(), e.what());
+  } catch (...) {
+    report(program_name(), "unexpected failure");
+  }
+}
+
 // When memory is so short that even the runtime's reserve for exceptions
 // could not be had at start-up, a failed allocation cannot be thrown and
-// ends here instead of in run_main's handlers: still one message and
-// status 1, never an abort.
+// ends here, with no exception, instead of in run_main's handler: still
+// one message and status 1, never an abort.
 [[noreturn]] void on_terminate() noexcept {
-  if (std::exception_ptr current = std::current_exception()) {
-    try {
-      std::rethrow_exception(current);
-    } catch (const std::bad_alloc&) {
-      report_out_of_memory();
-    } catch (const std::exception& e) {
-      report(program_name(), e.what());
-    } catch (...) {
-      report(program_name(), "unexpected failure");
-    }
-  } else {
+  // Rethrowing to learn what the exception was may itself fail for want
+  // of memory and come back here: the second time, say only that.
+  static bool again = false;
+  if (again) {
     report_out_of_memory();
+  } else {
+    again = true;
+    report_exception(std::current_exception());
   }
   std::_Exit(finish(1));
 }
@@ -91,12 +104,8 @@ int run_main(const std::function<int()>& body, std::string_view out_of_memory) n
   int status = 1;
   try {
     status = body();
-  } catch (const std::bad_alloc&) {
-    report_out_of_memory();
-  } catch (const std::exception& e) {
-    report(program_name(), e.what());
   } catch (...) {
-    report(program_name(), "unexpected failure");
+    report_exception(std::current_exception());
   }
   return finish(status);
 }

@@ -169,10 +169,7 @@ TEST(RastorExe, FifoInputInPiecesAfterItsNameIsOut) {
   ASSERT_EQ(::mkfifo(dir.file("f.scr").c_str(), 0600), 0);
   testkit::RunOptions writer;
   writer.shell_prefix =
-      "exec >console;"
-      "timeout 20 sh -c 'i=0; until grep -q f.scr console || [ $i -ge 100 ];"
-      " do sleep 0.05; i=$((i+1)); done; grep -c f.scr console >seen;"
-      " (head -c 3000 s; sleep 0.2; tail -c +3001 s) >f.scr' >/dev/null 2>&1 &";
+      testkit::fifo_writer_after("f.scr", "(head -c 3000 s; sleep 0.2; tail -c +3001 s) >f.scr");
   auto r = dir.run(kExe, {"f.scr"}, writer);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("seen"), "1\n");

@@ -162,4 +162,12 @@ std::string crlf(std::string_view text) {
   return s;
 }
 
+std::string fifo_writer_after(std::string_view marker, std::string_view write) {
+  std::string m(marker), w(write);
+  return "exec >console;"
+         "timeout 20 sh -c 'i=0; until grep -q " + m + " console || [ $i -ge 100 ];"
+         " do sleep 0.05; i=$((i+1)); done; grep -c " + m + " console >seen; " + w +
+         "' >/dev/null 2>&1 &";
+}
+
 }  // namespace testkit

@@ -48,6 +48,14 @@ class ScratchDir {
   std::string path_;
 };
 
+/// A RunOptions::shell_prefix that sends the tool's standard output to the
+/// file "console" and starts, in the background, a writer that waits (5 s
+/// at most) until "console" shows `marker`, notes in the file "seen"
+/// whether it did ("1\n"), then runs the shell command `write`, which fills
+/// the tool's FIFO. It proves the tool showed its console text before it
+/// waited on the FIFO; the writer gives up in the end, so no test hangs.
+std::string fifo_writer_after(std::string_view marker, std::string_view write);
+
 /// Whole file contents; throws std::runtime_error when it cannot be read.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, std::string_view bytes);
