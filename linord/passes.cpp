@@ -9,10 +9,22 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <sched.h>
 
 namespace linord {
 namespace {
+
+// Gives the pages of memory about to be written all at once: one call
+// instead of a page fault for each page. Where the system cannot, the
+// pages come one fault at a time as before.
+void populate(void* at, std::size_t n) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(at) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(at) + n;
+  ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
 
 // Line records of one group (a length byte, then the text) in large
 // blocks, kept from group to group so a run allocates only while its first
@@ -28,11 +40,15 @@ class Arena {
   /// is refused. Where a whole block is refused a smaller one may still
   /// hold the next chunk, so tight memory gives smaller groups.
   bool reserve(std::size_t n) {
-    if (!blocks_.empty() && sizes_[current_] - used_ >= n) return true;
+    if (!blocks_.empty() && sizes_[current_] - used_ >= n) {
+      populate(blocks_[current_].get() + used_, n);
+      return true;
+    }
     std::size_t next = blocks_.empty() ? 0 : current_ + 1;
     if (next == blocks_.size() && !add_block(n)) return false;
     current_ = next;
     used_ = 0;
+    populate(blocks_[current_].get(), n);
     return true;
   }
   std::uint32_t put(std::string_view text) {
@@ -127,6 +143,7 @@ class GroupMemory {
       entries.reserve(want);
     } catch (const std::bad_alloc&) {
     }
+    populate_entries();
   }
 
   /// Room for at least one chunk: without it no group can be built.
@@ -145,6 +162,7 @@ class GroupMemory {
         return false;
       }
     }
+    populate_entries();
     return arena.reserve(chunk_bytes_);
   }
   void reset() {
@@ -156,6 +174,11 @@ class GroupMemory {
   std::vector<Entry> entries;
 
  private:
+  // The entries of the next chunk, as far as they are reserved.
+  void populate_entries() {
+    const std::size_t n = std::min(chunk_entries_, entries.capacity() - entries.size());
+    if (n != 0) populate(entries.data() + entries.size(), n * sizeof(Entry));
+  }
   std::uint64_t in_use(std::size_t entry_capacity) const {
     return arena.bytes_in_use() + entry_capacity * sizeof(Entry);
   }
@@ -163,6 +186,10 @@ class GroupMemory {
   std::size_t chunk_bytes_;
   std::size_t chunk_entries_;
 };
+
+// Sorting and writing visit the records all over the arena; asking for
+// them this many entries ahead hides most of the cache misses.
+constexpr std::ptrdiff_t kAhead = 16;
 
 // Two bytes of a line's primary key from `depth` on.
 std::uint16_t key16(const Order& order, std::string_view text, std::size_t depth) {
@@ -262,6 +289,7 @@ void EntrySort::sort(Entry* first, Entry* last, std::size_t depth, int known) co
 bool EntrySort::rekey(Entry* first, Entry* last, std::size_t depth) const {
   bool longer = false;
   for (Entry* e = first; e != last; ++e) {
+    if (last - e > kAhead) __builtin_prefetch(arena_.record(e[kAhead].ref));
     std::string_view t = text(*e);
     e->prefix = key16(order_, t, depth);
     longer |= t.size() > depth + 2;
@@ -276,7 +304,10 @@ void EntrySort::sort_small(Entry* first, Entry* last, std::size_t depth) const {
   };
   std::array<Keyed, kSmall> keyed;
   const std::size_t n = static_cast<std::size_t>(last - first);
-  for (std::size_t i = 0; i < n; ++i) keyed[i] = {order_.key_prefix(text(first[i]), depth), first[i]};
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(arena_.record(first[i + kAhead].ref));
+    keyed[i] = {order_.key_prefix(text(first[i]), depth), first[i]};
+  }
   std::sort(keyed.begin(), keyed.begin() + n, [this](const Keyed& a, const Keyed& b) {
     return order_.compare_keyed(a.key, text(a.entry), b.key, text(b.entry)) < 0;
   });
@@ -510,9 +541,6 @@ bool GroupPasses::write_sorted(const Entry* first, const Entry* last, LineOutput
                                const unsigned char** last_written) {
   Counters& c = state_.counters;
   const Arena& arena = memory_.arena;
-  // The records are visited in sorted order, all over the arena; asking
-  // for them a few lines ahead hides most of the cache misses.
-  constexpr std::ptrdiff_t kAhead = 16;
   for (const Entry* e = first; e != last; ++e) {
     if (last - e > kAhead) __builtin_prefetch(arena.record(e[kAhead].ref));
     const unsigned char* rec = arena.record(e->ref);
