@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -442,7 +444,16 @@ class GroupPasses {
  public:
   GroupPasses(const PassSettings& settings, RunState& state, LineSource& source)
       : settings_(settings), state_(state), source_(source),
-        memory_(settings, state.counters.total_lines), sort_(settings.order, memory_.arena) {}
+        memory_(settings, state.counters.total_lines), sort_(settings.order, memory_.arena) {
+    // A chunk's records take 4 bytes or more of its mark each.
+    if (settings.delete_same) {
+      try {
+        seen_.resize(std::bit_ceil(2 * (settings.chunk_mark / 4 + 2)));
+      } catch (const std::bad_alloc&) {
+        // Repeats are then found by sorting each chunk.
+      }
+    }
+  }
 
   bool holds_a_chunk() const { return memory_.holds_a_chunk(); }
   /// Pass 1: reads chunks into the group until it is full or the input
@@ -456,8 +467,9 @@ class GroupPasses {
   }
 
  private:
-  /// Sorts a chunk and drops repeated lines; returns the kept text bytes.
-  std::size_t sort_chunk(std::size_t first);
+  /// Drops the repeated lines of the chunk that begins at entry `first`;
+  /// returns the kept text bytes.
+  std::size_t drop_repeats(std::size_t first);
   /// Writes sorted entries, each line once under /D; false on a write
   /// failure.
   bool write_sorted(const Entry* first, const Entry* last, LineOutput& out,
@@ -468,6 +480,9 @@ class GroupPasses {
   LineSource& source_;
   GroupMemory memory_;
   EntrySort sort_;
+  // Under /D: the kept lines of a chunk by hash, as positions from its
+  // first entry + 1, 0 for a free slot.
+  std::vector<std::uint32_t> seen_;
 };
 
 bool GroupPasses::build_group() {
@@ -485,7 +500,7 @@ bool GroupPasses::build_group() {
     }
     if (source_.error() != 0) return false;
     c.taken += entries.size() - first;
-    if (settings_.delete_same) text_bytes = sort_chunk(first);
+    if (settings_.delete_same) text_bytes = drop_repeats(first);
     c.kept += entries.size() - first;
     c.bytes_kept += text_bytes + 2 * (entries.size() - first);
     if (state_.progress.due()) show_pass1();
@@ -494,22 +509,42 @@ bool GroupPasses::build_group() {
 }
 
 // Under /D a chunk's copies of a line collapse to one before the chunk
-// joins the group; the kept counts show what each chunk held.
-std::size_t GroupPasses::sort_chunk(std::size_t first) {
+// joins the group; the kept counts show what each chunk held. Which copy
+// stays and where does not matter: the group is sorted as a whole later.
+std::size_t GroupPasses::drop_repeats(std::size_t first) {
   std::vector<Entry>& entries = memory_.entries;
-  auto begin = entries.begin() + static_cast<std::ptrdiff_t>(first);
-  sort_.sort(entries.data() + first, entries.data() + entries.size());
   const Arena& arena = memory_.arena;
-  auto end = std::unique(begin, entries.end(), [&arena](const Entry& a, const Entry& b) {
-    return same_text(arena.record(a.ref), arena.record(b.ref));
-  });
-  entries.erase(end, entries.end());
-  std::size_t text_bytes = 0;
-  for (auto e = begin; e != end; ++e) {
+  const std::size_t n = entries.size() - first;
+  std::size_t out = first;
+  if (!seen_.empty()) {
+    // A table of the chunk's kept lines by hash, at most half full.
+    const std::size_t mask = std::bit_ceil(2 * n) - 1;
+    std::fill_n(seen_.begin(), mask + 1, 0u);
+    for (std::size_t i = first; i < entries.size(); ++i) {
+      const unsigned char* rec = arena.record(entries[i].ref);
+      std::size_t slot = std::hash<std::string_view>{}(arena.text(entries[i].ref)) & mask;
+      for (; seen_[slot] != 0; slot = (slot + 1) & mask)
+        if (same_text(arena.record(entries[first + seen_[slot] - 1].ref), rec)) break;
+      if (seen_[slot] != 0) continue;
+      seen_[slot] = static_cast<std::uint32_t>(out - first + 1);
+      entries[out++] = entries[i];
+    }
+  } else {
+    // Without the table, sorting brings the copies together.
+    sort_.sort(entries.data() + first, entries.data() + entries.size());
+    out = static_cast<std::size_t>(
+        std::unique(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.end(),
+                    [&arena](const Entry& a, const Entry& b) {
+                      return same_text(arena.record(a.ref), arena.record(b.ref));
+                    }) -
+        entries.begin());
     // The group's sort starts again from the first two bytes.
-    e->prefix = key16(settings_.order, arena.text(e->ref), 0);
-    text_bytes += arena.record(e->ref)[0];
+    for (std::size_t i = first; i < out; ++i)
+      entries[i].prefix = key16(settings_.order, arena.text(entries[i].ref), 0);
   }
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(out), entries.end());
+  std::size_t text_bytes = 0;
+  for (std::size_t i = first; i < out; ++i) text_bytes += arena.record(entries[i].ref)[0];
   return text_bytes;
 }
 
