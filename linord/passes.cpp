@@ -109,7 +109,8 @@ class Arena {
 
 // A line kept in memory: two bytes of its primary key, from wherever the
 // sort has got to (the first two while the group is read), and its record.
-// Six bytes: the entries are a third of what a group of short lines holds.
+// Packed into six bytes, since for short lines the entries are a large
+// share of what a group holds.
 struct __attribute__((packed, aligned(2))) Entry {
   std::uint16_t prefix;
   std::uint32_t ref;
