@@ -230,6 +230,12 @@ class EntrySort {
   // longer than that, so no further bytes could tell two of them apart.
   bool rekey(Entry* first, Entry* last, std::size_t depth) const;
   std::string_view text(const Entry& e) const { return arena_.text(e.ref); }
+  // Whether `a` goes before `b`, given keys that agree up to the same
+  // byte. Different keys decide without a look at the records.
+  bool before(std::uint64_t key_a, const Entry& a, std::uint64_t key_b, const Entry& b) const {
+    if (key_a != key_b) return (key_a < key_b) != descending_;
+    return order_.compare_lines(text(a), text(b)) < 0;
+  }
 
   const Order& order_;
   const Arena& arena_;
@@ -282,7 +288,7 @@ void EntrySort::sort(Entry* first, Entry* last, std::size_t depth, int known) co
     known = 0;
     if (depth >= kMaxPiece || !rekey(first, last, depth)) {
       std::sort(first, last, [this](const Entry& a, const Entry& b) {
-        return order_.compare_keyed(a.prefix, text(a), b.prefix, text(b)) < 0;
+        return before(a.prefix, a, b.prefix, b);
       });
       return;
     }
@@ -312,7 +318,7 @@ void EntrySort::sort_small(Entry* first, Entry* last, std::size_t depth) const {
     keyed[i] = {order_.key_prefix(text(first[i]), depth), first[i]};
   }
   std::sort(keyed.begin(), keyed.begin() + n, [this](const Keyed& a, const Keyed& b) {
-    return order_.compare_keyed(a.key, text(a.entry), b.key, text(b.entry)) < 0;
+    return before(a.key, a.entry, b.key, b.entry);
   });
   for (std::size_t i = 0; i < n; ++i) first[i] = keyed[i].entry;
 }
