@@ -4,7 +4,8 @@
 #    sort -u, and LINORD's peak memory against the input size;
 #  - 200 MB through the work files under ulimit -v 131072 vs sort -S 64M.
 # Runs alternate (5 each by default) and the medians are compared, since
-# the machine is shared. Inputs live in a temporary folder removed at exit.
+# the machine is shared; each figure names the load average it was taken
+# at. Inputs live in a temporary folder removed at exit.
 # Usage: bash bench/linord.sh [build/bin] [runs]
 set -euo pipefail
 source "$(cd "$(dirname "$0")" && pwd)/timing.sh"
@@ -46,7 +47,8 @@ PY
 compare() {  # label, then ours and theirs as two quoted shell commands
   local label="$1" ma mb
   read -r ma mb < <(alternate "$runs" "$2 2>/dev/null" "$3 2>/dev/null")
-  printf '%-34s LINORD %6.2fs  peer %6.2fs  ratio %s\n' "$label" "$ma" "$mb" "$(ratio "$ma" "$mb")"
+  printf '%-34s LINORD %6.2fs  peer %6.2fs  ratio %s  (load %s)\n' "$label" "$ma" "$mb" \
+    "$(ratio "$ma" "$mb")" "$(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
 make_input 60000000 in60.txt

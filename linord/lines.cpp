@@ -62,4 +62,28 @@ bool LineSource::next(std::string_view* piece) {
   }
 }
 
+std::uint64_t LineSource::count_pieces() {
+  // A line of L bytes gives ceil(L / 250) pieces, and an empty one a piece
+  // when a line end closes it.
+  auto pieces_of = [](std::size_t length) { return (length + kMaxPiece - 1) / kMaxPiece; };
+  std::uint64_t pieces = 0;
+  std::size_t length = 0;  // of the line being read, so far
+  for (std::string_view buf = reader_.peek(); !buf.empty(); buf = reader_.peek()) {
+    const char* p = buf.data();
+    const char* const end = p + buf.size();
+    while (const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) {
+      length += static_cast<std::size_t>(nl - p);
+      if (length > kMaxPiece) long_line_ = true;
+      pieces += length == 0 ? 1 : pieces_of(length);
+      length = 0;
+      p = nl + 1;
+    }
+    length += static_cast<std::size_t>(end - p);
+    reader_.consume(buf.size());
+  }
+  met_end_ = true;
+  if (length > kMaxPiece) long_line_ = true;
+  return pieces + pieces_of(length);
+}
+
 }  // namespace linord

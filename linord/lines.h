@@ -23,6 +23,9 @@ class LineSource {
   /// The next piece, valid until the next call; false when none is left
   /// or a read failed (see error()).
   bool next(std::string_view* piece);
+  /// Reads the rest of the input and counts the pieces next() would give,
+  /// without gathering any of them.
+  std::uint64_t count_pieces();
   /// True once a read has met the end of the input.
   bool exhausted() const { return met_end_; }
   bool saw_long_line() const { return long_line_; }

@@ -229,8 +229,7 @@ Outcome Run::read_source(std::uint64_t* lines, std::uint64_t* size) {
     return {Failure::kRead, s_.source, f.error};
   *size = source_.size;
   LineSource reading(source_.file.fd());
-  std::string_view piece;
-  while (reading.next(&piece)) ++*lines;
+  *lines = reading.count_pieces();
   if (reading.error() != 0) return {Failure::kRead, s_.source, reading.error()};
   if (reading.saw_long_line()) console_.text(kLongLines);
   console_.printf(kSizeLine, static_cast<unsigned long long>(*lines),

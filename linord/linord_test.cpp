@@ -289,11 +289,15 @@ TEST(Run, LargeGroupsComeOutInOrderUnderEverySwitch) {
 }
 
 // A large group of lines that share long beginnings, so its buckets are
-// split by more than one prefix byte.
+// split by more than one prefix byte and sorted by key bytes far into the
+// lines, with many copies of one line among them.
 TEST(Run, LargeGroupWithSharedBeginningsComesOutInOrder) {
   std::vector<std::string> lines = random_lines(150000, 12, std::string("aA_b") + "\x80\x84");
   for (std::size_t i = 0; i < lines.size(); i += 2) lines[i].insert(0, "aaaa");
-  for (const auto& sw : std::vector<std::vector<std::string>>{{}, {"/K", "/I", "/R"}, {"/D", "/+3"}})
+  for (std::size_t i = 1; i < lines.size(); i += 6) lines[i].insert(0, std::string(40, 'b'));
+  for (std::size_t i = 3; i < lines.size(); i += 10) lines[i] = "bbbb";
+  for (const auto& sw : std::vector<std::vector<std::string>>{
+           {}, {"/K", "/I", "/R"}, {"/D", "/+3"}, {"/D", "/I"}})
     expect_sorted_run(lines, sw, kAutoBudget);
 }
 

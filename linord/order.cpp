@@ -144,13 +144,14 @@ int Order::compare_lines(std::string_view a, std::string_view b) const {
   return direction_ * compare_from(0, a, b);
 }
 
-std::uint64_t Order::key_prefix(std::string_view line) const {
+std::uint64_t Order::key_prefix(std::string_view line, std::size_t from) const {
   // With a sort column the short lines form classes of their own, so the
   // whole comparison is left to compare_lines.
   if (column_ != 0) return 0;
   std::uint64_t key = 0;
-  const unsigned char* p = bytes(line);
-  std::size_t n = std::min<std::size_t>(line.size(), 8);
+  if (from >= line.size()) return 0;
+  const unsigned char* p = bytes(line) + from;
+  std::size_t n = std::min<std::size_t>(line.size() - from, 8);
   for (std::size_t i = 0; i < n; ++i) key |= std::uint64_t{primary_[p[i]]} << (56 - 8 * i);
   return key;
 }

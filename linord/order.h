@@ -32,10 +32,15 @@ class Order {
   /// identical lines. Lines hold no zero byte and at most 250 bytes.
   int compare_lines(std::string_view a, std::string_view b) const;
 
-  /// The first eight bytes of a line's primary key, big-endian, so that a
-  /// difference in prefixes decides the order without touching the text.
-  /// Equal prefixes say nothing; `before` then compares the whole lines.
-  std::uint64_t key_prefix(std::string_view line) const;
+  /// Eight bytes of a line's primary key from byte `from` on, big-endian
+  /// (0 past its end), so that a difference in prefixes decides the order
+  /// without touching the text. Between lines whose keys agree before
+  /// `from`, equal prefixes say nothing; compare_lines then decides.
+  /// Always 0 when keyed() is false.
+  std::uint64_t key_prefix(std::string_view line, std::size_t from = 0) const;
+  /// Whether the keys of key_prefix() decide anything: with a sort column
+  /// the order is compare_lines alone.
+  bool keyed() const { return column_ == 0; }
   bool descending() const { return direction_ < 0; }
   int compare_keyed(std::uint64_t prefix_a, std::string_view a, std::uint64_t prefix_b,
                     std::string_view b) const {

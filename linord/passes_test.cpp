@@ -36,6 +36,13 @@ Pieces read_pieces(const testkit::ScratchDir& dir, const std::string& bytes, std
     got.long_line = source.saw_long_line();
     got.position = source.raw_position();
   }
+  // The reading pass only counts the pieces, and must count the same.
+  ::lseek(fd, 0, SEEK_SET);
+  LineSource counting(fd, block);
+  EXPECT_EQ(counting.count_pieces(), got.pieces.size()) << testing::PrintToString(bytes);
+  EXPECT_TRUE(counting.exhausted());
+  EXPECT_EQ(counting.saw_long_line(), got.long_line) << testing::PrintToString(bytes);
+  EXPECT_EQ(counting.raw_position(), got.position) << testing::PrintToString(bytes);
   ::close(fd);
   return got;
 }
@@ -61,6 +68,9 @@ TEST(LineSource, CutsPiecesAndFollowsTextRules) {
       {a250 + b250, {a250, b250}, true, 500},
       {a250 + "b\0b"s + b250, {a250, "b", "bbb"}, true, 503},  // a zero in a later piece
       {"", {}, false, 0},
+      {"\n\n", {"", ""}, false, 2},
+      {a250 + "\r\n" + "b", {a250, "b"}, false, 253},
+      {a250 + "b", {a250, "b"}, true, 251},
   };
   testkit::ScratchDir dir;
   for (std::size_t block : {1u, 2u, 7u, 4096u})  // small blocks put pieces across block edges
