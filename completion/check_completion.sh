@@ -13,9 +13,9 @@ failed=0
 # offers <expected, one "|" after each> <command line words, the last being completed>
 offers() {
   local want="$1"; shift
-  local COMP_WORDS=("$@") COMP_CWORD=$(($# - 1)) COMPREPLY=() spec function got
-  spec="$(complete -p "$1" 2>/dev/null)" || { echo "$1: no completion"; failed=1; return; }
-  function="$(sed -n 's/.*-F \([^ ]*\) .*/\1/p' <<<"$spec")"
+  local COMP_WORDS=("$@") COMP_CWORD=$(($# - 1)) COMPREPLY=() registered function got
+  registered="$(complete -p "$1" 2>/dev/null)" || { echo "$1: no completion"; failed=1; return; }
+  function="$(sed -n 's/.*-F \([^ ]*\) .*/\1/p' <<<"$registered")"
   "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   got="$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' '|')"
   want="$(tr '|' '\n' <<<"$want" | sed '/^$/d' | sort | tr '\n' '|')"
