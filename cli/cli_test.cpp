@@ -209,4 +209,33 @@ TEST(Replacement, TargetIsEitherWholeOldOrWholeNew) {
   EXPECT_EQ(err, ENOENT);
 }
 
+TEST(Destination, ReplacesOnlyTheSourceItself) {
+  testkit::ScratchDir dir;
+  dir.write("src", "source");
+  dir.write("other", "old other");
+  const std::string src = dir.file("src");
+  int err = 0;
+  // Onto the source: nothing changes until the commit puts the whole result in place.
+  cli::Destination onto = cli::Destination::open(src, &src, &err);
+  ASSERT_TRUE(onto.is_open());
+  EXPECT_TRUE(onto.replaces_source());
+  ASSERT_EQ(cli::write_all(onto.fd(), "result", 6), 0);
+  EXPECT_EQ(dir.read("src"), "source");
+  EXPECT_EQ(onto.commit(), 0);
+  EXPECT_EQ(dir.read("src"), "result");
+  // Another file, or no source given: the file itself, truncated at once.
+  for (const std::string* source : {&src, static_cast<const std::string*>(nullptr)}) {
+    cli::Destination other = cli::Destination::open(dir.file("other"), source, &err);
+    ASSERT_TRUE(other.is_open());
+    EXPECT_FALSE(other.replaces_source());
+    EXPECT_EQ(dir.read("other"), "");
+    ASSERT_EQ(cli::write_all(other.fd(), "new", 3), 0);
+    EXPECT_EQ(other.commit(), 0);
+    EXPECT_EQ(dir.read("other"), "new");
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"other", "src"}));
+  EXPECT_FALSE(cli::Destination::open(dir.file("no/such"), &src, &err).is_open());
+  EXPECT_EQ(err, ENOENT);
+}
+
 }  // namespace

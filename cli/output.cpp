@@ -102,4 +102,13 @@ int Replacement::commit() {
   return 0;
 }
 
+Destination Destination::open(const std::string& path, const std::string* source, int* err) {
+  Destination d;
+  if (source != nullptr && same_file(*source, path))
+    d.replacement_ = Replacement::create(path, err);
+  else
+    d.file_ = File::open_write(path, err);
+  return d;
+}
+
 }  // namespace cli

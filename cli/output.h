@@ -57,4 +57,24 @@ class Replacement {
   std::string temp_;    // the new file's path while it exists
 };
 
+/// The output of a tool that may write over its own input: a Replacement
+/// when `path` names the file `*source`, otherwise `path` itself, created
+/// or truncated. Without a source it is always `path` itself.
+class Destination {
+ public:
+  /// On failure the Destination is not open and `*err` holds errno.
+  static Destination open(const std::string& path, const std::string* source, int* err);
+
+  bool is_open() const { return replaces_source() || file_.is_open(); }
+  int fd() const { return replaces_source() ? replacement_.fd() : file_.fd(); }
+  bool replaces_source() const { return replacement_.is_open(); }
+  /// Puts the written result in place: commits the replacement, or closes
+  /// the file (a failed close may have lost data). Returns 0 or errno.
+  int commit() { return replaces_source() ? replacement_.commit() : file_.close(); }
+
+ private:
+  Replacement replacement_;
+  File file_;
+};
+
 }  // namespace cli

@@ -172,7 +172,6 @@ class Run {
   Outcome write_through_work_files(const PassSettings& settings, LineOutput& dest,
                                    LineOutput& tmp);
   Outcome complete_destination(LineOutput& dest);
-  int dest_fd() const { return same_file_ ? replacement_.fd() : dest_.fd(); }
 
   const Settings& s_;
   const RunEnv& env_;
@@ -186,9 +185,7 @@ class Run {
   // When the destination is the source, the sorted lines go to a new file
   // that takes the source's place only once it is complete, so a full disk
   // or a kill never costs a line of the source.
-  bool same_file_ = false;
-  cli::Replacement replacement_;
-  cli::File dest_;
+  cli::Destination dest_;
 };
 
 Outcome Run::open_files() {
@@ -205,10 +202,10 @@ Outcome Run::open_files() {
   int work_err = 0;
   WorkFiles::OpenResult work = work_.lock(&work_err);
   if (work == WorkFiles::OpenResult::kBusy) return {Failure::kBusy, {}, 0};
-  same_file_ = cli::same_file(s_.source, s_.destination);
-  if (same_file_) replacement_ = cli::Replacement::create(s_.destination, &err);
-  else dest_ = cli::File::open_write(s_.destination, &err);
-  if (same_file_ ? !replacement_.is_open() : !dest_.is_open())
+  // Onto the source itself, the result goes to a new file that replaces it
+  // once complete, so the source is never lost half-way.
+  dest_ = cli::Destination::open(s_.destination, &s_.source, &err);
+  if (!dest_.is_open())
     return {Failure::kOpen, s_.destination, err};
   if (work == WorkFiles::OpenResult::kOk) work = work_.create(&work_err);
   switch (work) {
@@ -257,7 +254,7 @@ Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
   state_.counters.total_lines = lines;
   PassSettings settings{order_, s_.delete_same, env_.memory_budget, env_.chunk_mark, size, s_.source};
   if (settings.memory_budget == kAutoBudget) settings.memory_budget = default_memory_budget();
-  LineOutput dest(dest_fd(), s_.destination);
+  LineOutput dest(dest_.fd(), s_.destination);
   LineOutput tmp(work_.tmp_fd(), kTmpName);
   GroupsResult groups;
   {
@@ -296,7 +293,7 @@ Outcome Run::write_through_work_files(const PassSettings& settings, LineOutput& 
 // disk and the file is closed, or put in the source's place.
 Outcome Run::complete_destination(LineOutput& dest) {
   if (!dest.finish()) return {Failure::kWrite, s_.destination, dest.error()};
-  if (int e = same_file_ ? replacement_.commit() : dest_.close())
+  if (int e = dest_.commit())
     return {Failure::kClose, s_.destination, e};
   return {};
 }

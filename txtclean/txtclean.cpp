@@ -136,14 +136,6 @@ std::size_t Cleaner::finish(char* out) {
 
 namespace {
 
-// Where the cleaned lines go: the output file itself, or a new file that
-// replaces it once complete when the output is the input.
-struct Destination {
-  cli::File file;
-  cli::Replacement replacement;
-  int fd() const { return replacement.is_open() ? replacement.fd() : file.fd(); }
-};
-
 Outcome failed(Failure failure, int error, std::uint64_t done = 0, std::uint64_t asked = 0) {
   Outcome r;
   r.failure = failure;
@@ -151,20 +143,6 @@ Outcome failed(Failure failure, int error, std::uint64_t done = 0, std::uint64_t
   r.done = done;
   r.asked = asked;
   return r;
-}
-
-Outcome open_destination(const Settings& settings, bool may_replace, Destination* dest) {
-  int error = 0;
-  if (may_replace && cli::same_file(settings.input, settings.output)) {
-    dest->replacement = cli::Replacement::create(settings.output, &error);
-    if (!dest->replacement.is_open()) return failed(Failure::kOpenOutput, error);
-    return {};
-  }
-  cli::Output output = cli::create_output(settings.output);
-  if (output.failure != cli::OutputFailure::kNone)
-    return failed(Failure::kOpenOutput, output.error);
-  dest->file = std::move(output.file);
-  return {};
 }
 
 // Writes all `n` bytes; a failed write reports what it managed.
@@ -245,15 +223,15 @@ Outcome run(const Settings& settings, cli::Console& console, std::size_t block) 
   }
   Buffers buffers;
   if (Outcome o = allocate(block, &buffers); o.failure != Failure::kNone) return o;
-  Destination dest;
-  if (Outcome o = open_destination(settings, may_replace, &dest); o.failure != Failure::kNone)
-    return o;
+  // Where the output is the input, a new file replaces it once complete.
+  cli::Destination dest =
+      cli::Destination::open(settings.output, may_replace ? &settings.input : nullptr, &error);
+  if (!dest.is_open()) return failed(Failure::kOpenOutput, error);
   Outcome r = clean_stream(in.file.fd(), in.size, dest.fd(), buffers);
   r.input_size = in.size;
   if (r.failure != Failure::kNone) return r;
   // A close that fails may have lost data on the way to the disk.
-  error = dest.replacement.is_open() ? dest.replacement.commit() : dest.file.close();
-  if (error != 0) return failed(Failure::kCloseOutput, error);
+  if ((error = dest.commit()) != 0) return failed(Failure::kCloseOutput, error);
   print_report(r, console);
   return r;
 }
