@@ -56,21 +56,28 @@ std::size_t Reader::translate(std::size_t n) {
     n = static_cast<std::size_t>(end_of_text - p);
     stopped_ = true;
   }
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = p[i];
-    if (c == '\r') {
-      if (i + 1 < n) {
-        if (p[i + 1] == '\n') {
-          dropped_cr_before_[out / 64] |= std::uint64_t{1} << (out % 64);
-          continue;
-        }
-      } else if (!stopped_) {
-        pending_cr_ = true;
-        break;
+  // Whole runs without a CR move at once: most text has none, or one per
+  // line, so the bytes are looked at by memchr rather than one by one.
+  std::size_t out = 0, i = 0;
+  while (i < n) {
+    const char* cr = static_cast<const char*>(std::memchr(p + i, '\r', n - i));
+    const std::size_t run_end = cr ? static_cast<std::size_t>(cr - p) : n;
+    if (out != i) std::memmove(p + out, p + i, run_end - i);
+    out += run_end - i;
+    i = run_end;
+    if (i == n) break;
+    if (i + 1 < n) {
+      if (p[i + 1] == '\n') {  // the LF lands at `out`
+        dropped_cr_before_[out / 64] |= std::uint64_t{1} << (out % 64);
+        ++i;
+        continue;
       }
+    } else if (!stopped_) {
+      pending_cr_ = true;
+      break;
     }
-    p[out++] = c;
+    p[out++] = '\r';
+    ++i;
   }
   return out;
 }
