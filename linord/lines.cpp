@@ -1,7 +1,12 @@
 #include "linord/lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace linord {
 namespace {
@@ -10,6 +15,57 @@ std::string_view cut_at_zero(std::string_view text) {
   const void* zero = std::memchr(text.data(), '\0', text.size());
   if (zero) text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
   return text;
+}
+
+// LF positions of 64 bytes as the bits of a word.
+std::uint64_t line_ends_of(const char* p) {
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n');
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))} << (16 * i);
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= std::uint64_t{p[i] == '\n'} << i;
+  return mask;
+#endif
+}
+
+// Counts the lines of a block when none is longer than a piece, so that
+// each line end closes exactly one piece: 64 bytes at a time, without a
+// look at each line. `length` is the line in progress, carried from block
+// to block. False, with nothing changed, when the block holds a longer
+// line; it is then counted line by line.
+bool count_short_lines(std::string_view buf, std::size_t& length, std::uint64_t& pieces) {
+  if (length > kMaxPiece) return false;
+  std::size_t since = length;
+  std::uint64_t ends = 0;
+  std::size_t i = 0;
+  for (; i + 64 <= buf.size(); i += 64) {
+    const std::uint64_t m = line_ends_of(buf.data() + i);
+    if (m == 0) {
+      since += 64;
+      if (since > kMaxPiece) return false;
+      continue;
+    }
+    if (since + static_cast<std::size_t>(std::countr_zero(m)) > kMaxPiece) return false;
+    ends += static_cast<std::uint64_t>(std::popcount(m));
+    since = static_cast<std::size_t>(std::countl_zero(m));
+  }
+  for (; i < buf.size(); ++i) {
+    if (buf[i] != '\n') {
+      if (++since > kMaxPiece) return false;
+      continue;
+    }
+    ++ends;
+    since = 0;
+  }
+  length = since;
+  pieces += ends;
+  return true;
 }
 
 }  // namespace
@@ -69,6 +125,10 @@ std::uint64_t LineSource::count_pieces() {
   std::uint64_t pieces = 0;
   std::size_t length = 0;  // of the line being read, so far
   for (std::string_view buf = reader_.peek(); !buf.empty(); buf = reader_.peek()) {
+    if (count_short_lines(buf, length, pieces)) {
+      reader_.consume(buf.size());
+      continue;
+    }
     const char* p = buf.data();
     const char* const end = p + buf.size();
     while (const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) {

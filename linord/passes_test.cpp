@@ -82,6 +82,33 @@ TEST(LineSource, CutsPiecesAndFollowsTextRules) {
     }
 }
 
+// Line lengths around the piece limit at every distance from a 64-byte
+// boundary, so the counting that looks at 64 bytes at a time meets line
+// ends in each position of its words and long lines at each block edge.
+TEST(LineSource, CountsWhatItCutsOnLongMixedInput) {
+  // Every 97th line is 240 + up to `spread` - 1 bytes long.
+  auto make = [](std::size_t spread) {
+    std::string in;
+    unsigned x = 1;
+    for (int i = 0; i < 3000; ++i) {
+      x = x * 1103515245 + 12345;
+      const std::size_t len = i % 97 == 0 ? 240 + x % spread : (x >> 8) % 70;
+      in.append(len, static_cast<char>('a' + i % 26));
+      in += (x >> 20) % 5 == 0 ? "\r\n" : "\n";
+    }
+    return in;
+  };
+  testkit::ScratchDir dir;
+  const std::string with_long = make(30) + std::string(251, 'z');  // ends long, without LF
+  const std::string all_short = make(11);
+  for (std::size_t block : {63u, 64u, 200u, 4096u, 65536u}) {
+    Pieces got = read_pieces(dir, with_long, block);
+    EXPECT_TRUE(got.long_line);
+    EXPECT_EQ(got.position, with_long.size());
+    EXPECT_FALSE(read_pieces(dir, all_short, block).long_line);
+  }
+}
+
 TEST(Progress, PercentInHundredths) {
   struct Case {
     std::uint64_t done, total, want;
