@@ -114,4 +114,18 @@ int write_all(int fd, const char* src, std::size_t n) {
   return 0;
 }
 
+int pwrite_all(int fd, const char* src, std::size_t n, std::uint64_t offset) {
+  while (n > 0) {
+    ssize_t put = ::pwrite(fd, src, n, static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    src += put;
+    n -= static_cast<std::size_t>(put);
+    offset += static_cast<std::uint64_t>(put);
+  }
+  return 0;
+}
+
 }  // namespace cli

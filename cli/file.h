@@ -57,5 +57,10 @@ long read_full(int fd, char* dst, std::size_t n, int* err);
 /// Writing to a file (not the console's own descriptors) shows the
 /// console first, so console text and file output keep their order.
 int write_all(int fd, const char* src, std::size_t n);
+/// Writes all `n` bytes at `offset` of a regular file, looping over short
+/// writes. Returns 0 or errno. It leaves the console alone, so a second
+/// thread may use it: the place of these bytes in the file is fixed, so no
+/// console text can come out of order with them.
+int pwrite_all(int fd, const char* src, std::size_t n, std::uint64_t offset);
 
 }  // namespace cli

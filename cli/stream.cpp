@@ -124,18 +124,25 @@ bool Writer::spill() {
     len_ = 0;
     return error_ == 0;
   }
-  error_ = write_all(fd_, buf_.data(), len_);
+  error_ = send(buf_.data(), len_);
   len_ = 0;
   return error_ == 0;
 }
 
-bool Writer::write(std::string_view data) {
+int Writer::send(const char* data, std::size_t n) {
+  if (at_ < 0) return write_all(fd_, data, n);
+  const int error = pwrite_all(fd_, data, n, static_cast<std::uint64_t>(at_));
+  at_ += static_cast<std::int64_t>(n);
+  return error;
+}
+
+bool Writer::write_slow(std::string_view data) {
   accepted_ += data.size();
   if (error_ != 0) return false;
   if (mode_ == Mode::kBinary) {
     if (data.size() >= buf_.size()) {
       if (!spill()) return false;
-      error_ = write_all(fd_, data.data(), data.size());
+      error_ = send(data.data(), data.size());
       return error_ == 0;
     }
     if (buf_.size() - len_ < data.size() && !spill()) return false;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -80,16 +81,29 @@ class Writer {
   /// call flush() themselves first.
   ~Writer();
 
-  bool write(std::string_view data);
+  bool write(std::string_view data) {
+    // Binary bytes that fit the buffer go in here, without a call.
+    if (mode_ == Mode::kBinary && data.size() <= buf_.size() - len_) {
+      std::memcpy(buf_.data() + len_, data.data(), data.size());
+      len_ += data.size();
+      accepted_ += data.size();
+      return error_ == 0;
+    }
+    return write_slow(data);
+  }
   bool put(char c) {
     if (mode_ == Mode::kBinary && len_ < buf_.size()) {
       buf_[len_++] = c;
       ++accepted_;
       return error_ == 0;
     }
-    return write(std::string_view(&c, 1));
+    return write_slow(std::string_view(&c, 1));
   }
   bool flush();
+  /// From now on the bytes go to the file from `offset` on, by positioned
+  /// writes that leave the descriptor's own position alone: so that a
+  /// second writer can fill its own part of one regular file.
+  void place_at(std::uint64_t offset) { at_ = static_cast<std::int64_t>(offset); }
   int error() const { return error_; }
   bool ok() const { return error_ == 0; }
   bool pending() const { return len_ > 0; }
@@ -98,6 +112,8 @@ class Writer {
 
  private:
   bool spill();
+  bool write_slow(std::string_view data);
+  int send(const char* data, std::size_t n);
 
   int fd_;
   Mode mode_;
@@ -106,6 +122,7 @@ class Writer {
   std::size_t len_ = 0;
   int error_ = 0;
   std::uint64_t accepted_ = 0;
+  std::int64_t at_ = -1;  // the next positioned write's offset; -1 for plain writes
 };
 
 /// The next piece of a line from a text or binary stream: the bytes up to

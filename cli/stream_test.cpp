@@ -145,6 +145,36 @@ TEST(Writer, KeepsTheFirstFailure) {
   EXPECT_FALSE(writer.flush());
 }
 
+// Two writers fill one file, the second from a fixed place on, through
+// small buffers and a write larger than the buffer: the bytes land where
+// each writer was told and the descriptor's own position follows only
+// the plain writer.
+TEST(Writer, PlacedWritesFillTheirOwnPart) {
+  cli::File f = memory_file("");
+  {
+    cli::Writer first(f.fd(), cli::Mode::kBinary, 4);
+    cli::Writer second(f.fd(), cli::Mode::kBinary, 4);
+    second.place_at(5);
+    EXPECT_TRUE(second.write("fgh"));
+    EXPECT_TRUE(second.write("ijklmnop"));  // larger than the buffer
+    EXPECT_TRUE(first.write("abc"));
+    EXPECT_TRUE(first.write("de"));
+    EXPECT_TRUE(second.flush());
+    EXPECT_TRUE(first.flush());
+  }
+  EXPECT_EQ(lseek(f.fd(), 0, SEEK_CUR), 5);
+  std::string back(32, '\0');
+  EXPECT_EQ(pread(f.fd(), back.data(), back.size(), 0), 16);
+  back.resize(16);
+  EXPECT_EQ(back, "abcdefghijklmnop");
+
+  cli::File full(open("/dev/full", O_WRONLY));
+  cli::Writer placed(full.fd(), cli::Mode::kBinary, 4);
+  placed.place_at(0);
+  placed.write("abcdef");
+  EXPECT_EQ(placed.error(), ENOSPC);
+}
+
 TEST(Writer, CountsEveryAcceptedByte) {
   cli::File sink(open("/dev/null", O_WRONLY));
   for (cli::Mode mode : {cli::Mode::kBinary, cli::Mode::kText}) {

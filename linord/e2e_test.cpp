@@ -344,6 +344,35 @@ TEST(LinordExe, InPlaceSortOnAFullDiskKeepsTheSource) {
   EXPECT_FALSE(dir.exists("LINORD.TMP"));
 }
 
+// The third pass writes the lower and the upper half of the lines at once,
+// each into its own part of the destination. On a disk too small for the
+// result the run fails as a single merge would: the reason, status 1, no
+// "done." for the third pass, and no work files left.
+TEST(LinordExe, FullDiskInTheThirdPassFails) {
+#ifdef TREVIK_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
+#endif
+  testkit::ScratchDir dir;
+  SmallDisk disk(dir.file("disk"));
+  if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  std::string in, sorted;
+  scrambled_lines(400000, &in, &sorted);  // 2.8 MB through the work files, 3.2 MB sorted
+  dir.write("in.txt", in);
+  testkit::RunOptions limited;
+  limited.shell_prefix = "ulimit -v 9000;";
+  auto r = dir.run(kExe, {"in.txt", "disk/out.txt"}, limited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Pass 3/3"), std::string::npos);
+  EXPECT_EQ(r.out.find("Pass 3/3  100.00%"), std::string::npos);
+  const std::string tail = crlf("\nCan't write to disk/out.txt\n");
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_EQ(r.err.substr(r.err.find('d')), "disk/out.txt: No space left on device\r\n");
+  EXPECT_FALSE(dir.exists("LINORD.TMP"));
+  EXPECT_FALSE(dir.exists("LINORD.SEK"));
+  EXPECT_EQ(dir.read("in.txt"), in);
+}
+
 // Where no new file can be made beside the source, sorting onto itself is
 // refused before the source is read: the system's reason, status 1.
 TEST(LinordExe, InPlaceSortRefusedWhereNoFileCanBeMade) {

@@ -44,19 +44,27 @@ class LineSource {
 /// later write fails too, and error() holds the errno.
 class LineOutput {
  public:
-  LineOutput(int fd, std::string name) : writer_(fd, cli::Mode::kBinary), name_(std::move(name)) {}
+  LineOutput(int fd, std::string name)
+      : fd_(fd), writer_(fd, cli::Mode::kBinary), name_(std::move(name)) {}
   bool write_line(std::string_view text) {
     position_ += text.size() + 2;
     return writer_.write(text) && writer_.write("\r\n");
   }
+  /// Writes from `offset` of the file on, leaving the descriptor's own
+  /// position alone (see cli::Writer::place_at).
+  void place_at(std::uint64_t offset) { writer_.place_at(offset); }
+  /// Counts bytes that another output put into the same file.
+  void count_elsewhere(std::uint64_t bytes) { position_ += bytes; }
   /// Hands every buffered byte to the file; false (see error()) when it fails.
   bool finish() { return writer_.flush(); }
   int error() const { return writer_.error(); }
   /// Bytes written so far, CR LF counting as two.
   std::uint64_t position() const { return position_; }
   const std::string& name() const { return name_; }
+  int fd() const { return fd_; }
 
  private:
+  int fd_;
   cli::Writer writer_;
   std::string name_;
   std::uint64_t position_ = 0;

@@ -178,6 +178,7 @@ class Run {
   ConsoleSink& console_;
   Order order_;
   WorkFiles work_;
+  SegmentClasses classes_;      // where each class lies in the work file
   RunState state_;
   cli::Input source_;
   bool stream_source_ = false;  // a pipe or the like, read once into a spool
@@ -257,10 +258,15 @@ Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
   LineOutput dest(dest_.fd(), s_.destination);
   LineOutput tmp(work_.tmp_fd(), kTmpName);
   GroupsResult groups;
+  // Where the classes of lines lie in the work file lets the third pass
+  // merge on two CPUs; they decide the order only without a sort column,
+  // and under /D a repeat must meet its copy in one merge.
+  const bool note_classes = order_.keyed() && !s_.delete_same && usable_cpus() >= 2;
   {
     LineSource source(source_.file.fd());
     groups = run_groups(settings, state_, source, dest, tmp,
-                        [this](std::uint64_t end) { return work_.append_segment_end(end); });
+                        [this](std::uint64_t end) { return work_.append_segment_end(end); },
+                        note_classes ? &classes_ : nullptr);
   }
   spilled_ = groups.spilled;
   if (groups.outcome.failed()) return groups.outcome;
@@ -281,7 +287,7 @@ Outcome Run::write_through_work_files(const PassSettings& settings, LineOutput& 
   const Counters& c = state_.counters;
   state_.progress.show(2, c.merged, c.expected, c.written, tmp.position());
   state_.progress.done();
-  MergeResult merged = merge_segments(settings, state_, work_, dest);
+  MergeResult merged = merge_segments(settings, state_, work_, dest, &classes_);
   if (merged.outcome.failed()) return merged.outcome;
   if (Outcome o = complete_destination(dest); o.failed()) return o;
   state_.progress.show(3, merged.taken, c.written, merged.written, dest.position());

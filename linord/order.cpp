@@ -1,6 +1,7 @@
 #include "linord/order.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace linord {
@@ -152,6 +153,10 @@ std::uint64_t Order::key_prefix(std::string_view line, std::size_t from) const {
   if (from >= line.size()) return 0;
   const unsigned char* p = bytes(line) + from;
   std::size_t n = std::min<std::size_t>(line.size() - from, 8);
+  if (n == 8 && primary_ == kIdentity.data()) {  // the bytes themselves, read as one word
+    std::memcpy(&key, p, 8);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(key) : key;
+  }
   for (std::size_t i = 0; i < n; ++i) key |= std::uint64_t{primary_[p[i]]} << (56 - 8 * i);
   return key;
 }

@@ -42,6 +42,13 @@ class Order {
   /// the order is compare_lines alone.
   bool keyed() const { return column_ == 0; }
   bool descending() const { return direction_ < 0; }
+  /// Which of 256 classes the first byte of its key puts a line in,
+  /// numbered in output order: every line of a lower class goes before
+  /// every line of a higher one. Only meaningful when keyed().
+  unsigned first_rank(std::string_view line) const {
+    const unsigned key = line.empty() ? 0u : primary_[static_cast<unsigned char>(line[0])];
+    return direction_ < 0 ? 255 - key : key;
+  }
   int compare_keyed(std::uint64_t prefix_a, std::string_view a, std::uint64_t prefix_b,
                     std::string_view b) const {
     if (prefix_a != prefix_b) return prefix_a < prefix_b ? -direction_ : direction_;

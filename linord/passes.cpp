@@ -323,17 +323,6 @@ void EntrySort::sort_small(Entry* first, Entry* last, std::size_t depth) const {
   for (std::size_t i = 0; i < n; ++i) first[i] = keyed[i].entry;
 }
 
-// CPUs this process may run on; 1 when that cannot be learned.
-unsigned usable_cpus() {
-  static const unsigned cpus = [] {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1u;
-    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-  }();
-  return cpus;
-}
-
 // A group sorted as a list of buckets in output order, each sorted on its
 // own by whichever thread takes it first: the caller, or one helper thread
 // when a second CPU is free. The caller writes the buckets in order as
@@ -466,8 +455,9 @@ class GroupPasses {
   /// Pass 1: reads chunks into the group until it is full or the input
   /// ends. False on a read failure.
   bool build_group();
-  /// Pass 2: writes the group in order. False on a write failure.
-  bool merge_group(LineOutput& out);
+  /// Pass 2: writes the group in order, noting its classes in `classes`
+  /// when given. False on a write failure.
+  bool merge_group(LineOutput& out, SegmentClasses* classes);
   void show_pass1() {
     const Counters& c = state_.counters;
     state_.progress.show(1, c.taken, c.total_lines, c.kept, c.bytes_kept);
@@ -480,7 +470,7 @@ class GroupPasses {
   /// Writes sorted entries, each line once under /D; false on a write
   /// failure.
   bool write_sorted(const Entry* first, const Entry* last, LineOutput& out,
-                    const unsigned char** last_written);
+                    const unsigned char** last_written, SegmentClasses* classes);
 
   const PassSettings& settings_;
   RunState& state_;
@@ -555,7 +545,7 @@ std::size_t GroupPasses::drop_repeats(std::size_t first) {
   return text_bytes;
 }
 
-bool GroupPasses::merge_group(LineOutput& out) {
+bool GroupPasses::merge_group(LineOutput& out, SegmentClasses* classes) {
   Entry* first = memory_.entries.data();
   Entry* last = first + memory_.entries.size();
   const unsigned char* last_written = nullptr;
@@ -569,18 +559,18 @@ bool GroupPasses::merge_group(LineOutput& out) {
     buckets.start_helper();
     for (std::size_t i = 0; ok && i < buckets.size(); ++i) {
       const BucketSort::Bucket& b = buckets.ready(i);
-      ok = write_sorted(b.first, b.last, out, &last_written);
+      ok = write_sorted(b.first, b.last, out, &last_written, classes);
     }
   } else {
     sort_.sort(first, last);
-    ok = write_sorted(first, last, out, &last_written);
+    ok = write_sorted(first, last, out, &last_written, classes);
   }
   memory_.reset();
   return ok;
 }
 
 bool GroupPasses::write_sorted(const Entry* first, const Entry* last, LineOutput& out,
-                               const unsigned char** last_written) {
+                               const unsigned char** last_written, SegmentClasses* classes) {
   Counters& c = state_.counters;
   const Arena& arena = memory_.arena;
   for (const Entry* e = first; e != last; ++e) {
@@ -588,8 +578,9 @@ bool GroupPasses::write_sorted(const Entry* first, const Entry* last, LineOutput
     const unsigned char* rec = arena.record(e->ref);
     if (!settings_.delete_same || !*last_written || !same_text(*last_written, rec)) {
       *last_written = rec;
-      if (!out.write_line(std::string_view(reinterpret_cast<const char*>(rec + 1), rec[0])))
-        return false;
+      const std::string_view text(reinterpret_cast<const char*>(rec + 1), rec[0]);
+      if (classes) classes->line(settings_.order.first_rank(text), out.position());
+      if (!out.write_line(text)) return false;
       ++c.written;
     }
     if ((++c.merged & 0xFFF) == 0 && state_.progress.due())
@@ -608,8 +599,46 @@ std::uint64_t expected_records(const Counters& c) {
 
 }  // namespace
 
+unsigned usable_cpus() {
+  static const unsigned cpus = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1u;
+    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+  }();
+  return cpus;
+}
+
+void SegmentClasses::begin_segment(std::uint64_t position) {
+  if (!usable_) return;
+  if (segments() == kMaxSegments) {
+    usable_ = false;
+  } else {
+    try {
+      starts_.resize(starts_.size() + kClasses + 1, position);
+    } catch (const std::bad_alloc&) {
+      usable_ = false;
+    }
+  }
+  if (!usable_) std::vector<std::uint64_t>().swap(starts_);
+  rank_ = 0;
+}
+
+void SegmentClasses::enter(unsigned rank, std::uint64_t position) {
+  if (!usable_) return;
+  if (rank < rank_) {  // sorted lines never go back to a lower class
+    usable_ = false;
+    std::vector<std::uint64_t>().swap(starts_);
+    return;
+  }
+  std::uint64_t* segment = starts_.data() + starts_.size() - (kClasses + 1);
+  std::fill(segment + rank_ + 1, segment + rank + 1, position);
+  rank_ = rank;
+}
+
 GroupsResult run_groups(const PassSettings& settings, RunState& state, LineSource& source,
-                        LineOutput& dest, LineOutput& tmp, const SegmentSink& segment_end) {
+                        LineOutput& dest, LineOutput& tmp, const SegmentSink& segment_end,
+                        SegmentClasses* classes) {
   Counters& c = state.counters;
   GroupPasses passes(settings, state, source);
   if (!passes.holds_a_chunk()) return {{Failure::kMemory, {}, 0}, false};
@@ -630,10 +659,13 @@ GroupsResult run_groups(const PassSettings& settings, RunState& state, LineSourc
     }
     c.expected = expected_records(c);
     state.progress.show(2, c.merged, c.expected, c.written, out->position());
-    if (!passes.merge_group(*out)) {
+    SegmentClasses* noting = result.spilled ? classes : nullptr;
+    if (noting) noting->begin_segment(out->position());
+    if (!passes.merge_group(*out, noting)) {
       result.outcome = {Failure::kWrite, out->name(), out->error()};
       return result;
     }
+    if (noting) noting->end_segment(out->position());
     if (result.spilled) {
       if (int error = segment_end(out->position())) {
         result.outcome = {Failure::kSekWrite, {}, error};

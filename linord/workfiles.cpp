@@ -1,9 +1,14 @@
 #include "linord/workfiles.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,22 +219,47 @@ class SegmentHeap {
 constexpr std::size_t kMinSegmentBuffer = 512;  // holds the longest line, 252 bytes, twice
 constexpr std::size_t kMaxSegmentBuffer = std::size_t{1} << 20;
 
-}  // namespace
+// Bytes [begin, end) of the work file: a whole segment, or the part of
+// one that holds some of its classes.
+struct Span {
+  std::uint64_t begin, end;
+};
 
-namespace {
+// How one merge ended, without a string, so that a merge on a thread of
+// its own never asks for memory: a read failure concerns the work file, a
+// write failure the merge's output.
+struct MergeEnd {
+  Failure failure = Failure::kNone;
+  int error = 0;
+  std::uint64_t taken = 0;    // lines taken from the segments
+  std::uint64_t written = 0;  // lines written to the output
+};
+
+// What the two merges of a split third pass tell each other: the counts
+// of the one that shows no progress line, and that one of them failed.
+struct Shared {
+  std::atomic<std::uint64_t> taken{0}, written{0}, bytes{0};
+  std::atomic<bool> stop{false};
+};
 
 // Pass 3 over open segments: each segment's head line sits in memory, and
 // a heap hands out the smallest one.
 class SegmentMerge {
  public:
-  SegmentMerge(const PassSettings& settings, RunState& state, LineOutput& dest)
-      : settings_(settings), state_(state), dest_(dest), heap_(settings.order, segments_, prefixes_) {}
+  SegmentMerge(const PassSettings& settings, LineOutput& out)
+      : settings_(settings), out_(out), heap_(settings.order, segments_, prefixes_) {}
 
-  /// Gives every segment a buffer; false when even the smallest buffers
-  /// cannot be had.
-  bool allocate(int fd, const std::vector<std::uint64_t>& ends);
-  /// Merges every segment into the destination, with the progress lines.
-  MergeResult merge(std::uint64_t lines_in_tmp);
+  /// Gives every span a buffer, together about `budget` bytes; false when
+  /// even the smallest buffers cannot be had.
+  bool allocate(int fd, const std::vector<Span>& spans, std::uint64_t budget);
+  /// Merges every line into the output. With `progress` it shows the
+  /// progress lines, counting in what `shared` holds of the other merge;
+  /// without, it leaves its own counts there. It stops early once `shared`
+  /// says the other merge failed, and says so there when it fails.
+  MergeEnd merge(Progress* progress, std::uint64_t lines_in_tmp, Shared& shared);
+  std::uint64_t bytes() const { return out_.position(); }
+  /// The ending as a run reports it.
+  MergeResult result(const MergeEnd& end) const;
 
  private:
   // Moves segment `s` to its next line; false on a read failure.
@@ -239,10 +269,10 @@ class SegmentMerge {
     return *has_line || segments_[s].error() == 0;
   }
   bool write(std::string_view line);
+  MergeEnd run(Progress* progress, std::uint64_t lines_in_tmp, Shared& shared);
 
   const PassSettings& settings_;
-  RunState& state_;
-  LineOutput& dest_;
+  LineOutput& out_;
   std::vector<char> buffer_;
   std::vector<SegmentReader> segments_;
   std::vector<std::uint64_t> prefixes_;
@@ -252,18 +282,18 @@ class SegmentMerge {
   std::uint64_t written_ = 0;
 };
 
-bool SegmentMerge::allocate(int fd, const std::vector<std::uint64_t>& ends) {
-  // Together the buffers keep within the memory budget unless the
-  // segments are very many.
-  const std::size_t count = std::max<std::size_t>(ends.size(), 1);
-  std::size_t slice = static_cast<std::size_t>(std::clamp<std::uint64_t>(
-      settings_.memory_budget / count, kMinSegmentBuffer, kMaxSegmentBuffer));
+bool SegmentMerge::allocate(int fd, const std::vector<Span>& spans, std::uint64_t budget) {
+  // Together the buffers keep within the budget unless the segments are
+  // very many.
+  const std::size_t count = std::max<std::size_t>(spans.size(), 1);
+  std::size_t slice = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(budget / count, kMinSegmentBuffer, kMaxSegmentBuffer));
   for (;;) {
     try {
-      buffer_.resize(slice * ends.size());
-      segments_.reserve(ends.size());
-      prefixes_.resize(ends.size());
-      heap_.reserve(ends.size());
+      buffer_.resize(slice * spans.size());
+      segments_.reserve(spans.size());
+      prefixes_.resize(spans.size());
+      heap_.reserve(spans.size());
       last_.reserve(kMaxPiece + 1);
       break;
     } catch (const std::bad_alloc&) {
@@ -271,12 +301,8 @@ bool SegmentMerge::allocate(int fd, const std::vector<std::uint64_t>& ends) {
       slice = std::max(slice / 2, kMinSegmentBuffer);
     }
   }
-  std::uint64_t start = 0;
-  for (std::size_t s = 0; s < ends.size(); ++s) {
-    const std::uint64_t end = std::max(start, ends[s]);
-    segments_.emplace_back(fd, start, end, buffer_.data() + s * slice, slice);
-    start = end;
-  }
+  for (std::size_t s = 0; s < spans.size(); ++s)
+    segments_.emplace_back(fd, spans[s].begin, spans[s].end, buffer_.data() + s * slice, slice);
   return true;
 }
 
@@ -285,16 +311,36 @@ bool SegmentMerge::write(std::string_view line) {
   if (settings_.delete_same) last_.assign(line);
   wrote_any_ = true;
   ++written_;
-  return dest_.write_line(line);
+  return out_.write_line(line);
 }
 
-MergeResult SegmentMerge::merge(std::uint64_t lines_in_tmp) {
+MergeEnd SegmentMerge::merge(Progress* progress, std::uint64_t lines_in_tmp, Shared& shared) {
+  MergeEnd end = run(progress, lines_in_tmp, shared);
+  if (end.failure != Failure::kNone) shared.stop.store(true, std::memory_order_relaxed);
+  if (!progress) {
+    shared.taken.store(end.taken, std::memory_order_relaxed);
+    shared.written.store(written_, std::memory_order_relaxed);
+    shared.bytes.store(out_.position(), std::memory_order_relaxed);
+  }
+  return end;
+}
+
+MergeResult SegmentMerge::result(const MergeEnd& end) const {
   MergeResult result;
+  result.taken = end.taken;
+  result.written = end.written;
+  if (end.failure == Failure::kRead) result.outcome = {Failure::kRead, kTmpName, end.error};
+  if (end.failure == Failure::kWrite) result.outcome = {Failure::kWrite, out_.name(), end.error};
+  return result;
+}
+
+MergeEnd SegmentMerge::run(Progress* progress, std::uint64_t lines_in_tmp, Shared& shared) {
+  MergeEnd result;
   auto read_failure = [&](std::uint32_t s) {
-    result.outcome = {Failure::kRead, kTmpName, segments_[s].error()};
+    result.failure = Failure::kRead;
+    result.error = segments_[s].error();
     return result;
   };
-  state_.progress.show(3, 0, 1, 0, 0);
   bool has_line = false;
   for (std::uint32_t s = 0; s < segments_.size(); ++s) {
     if (!advance(s, &has_line)) return read_failure(s);
@@ -304,24 +350,172 @@ MergeResult SegmentMerge::merge(std::uint64_t lines_in_tmp) {
   while (!heap_.empty()) {
     const std::uint32_t s = heap_.top();
     if (!write(segments_[s].head())) {
-      result.outcome = {Failure::kWrite, dest_.name(), dest_.error()};
+      result.failure = Failure::kWrite;
+      result.error = out_.error();
       return result;
     }
     ++taken;
     if (!advance(s, &has_line)) return read_failure(s);
     if (has_line) heap_.sift_down();
     else heap_.pop();
-    if ((taken & 0xFFF) == 0 && state_.progress.due())
-      state_.progress.show(3, taken, lines_in_tmp, written_, dest_.position());
+    if ((taken & 0xFFF) != 0) continue;
+    if (shared.stop.load(std::memory_order_relaxed)) break;
+    if (!progress) {
+      shared.taken.store(taken, std::memory_order_relaxed);
+      shared.written.store(written_, std::memory_order_relaxed);
+      shared.bytes.store(out_.position(), std::memory_order_relaxed);
+    } else if (progress->due()) {
+      progress->show(3, taken + shared.taken.load(std::memory_order_relaxed), lines_in_tmp,
+                     written_ + shared.written.load(std::memory_order_relaxed),
+                     out_.position() + shared.bytes.load(std::memory_order_relaxed));
+    }
   }
   result.written = written_;
+  return result;
+}
+
+// How a third pass splits into two merges: the lower classes of every
+// segment go to the start of the destination and the upper ones, at the
+// same time, to the place where the lower ones will end.
+struct SplitPlan {
+  std::vector<Span> lower, upper;
+  std::uint64_t lower_bytes = 0, upper_bytes = 0;
+  std::uint64_t upper_offset = 0;  // in the destination file
+};
+
+// A split needs the classes of every segment, an order whose classes
+// decide (no /D, since a repeat may meet its copy only in one merge), a
+// second CPU, and a destination that is a regular file written from its
+// start with nothing yet in it, so that the place of the upper classes is
+// known: every line takes in the destination as many bytes as in the work
+// file. Lines keep their bytes from work file to destination, CR LF
+// included, so a class's bytes there are its bytes here.
+bool plan_split(const PassSettings& settings, const SegmentClasses* classes,
+                const std::vector<std::uint64_t>& ends, const LineOutput& dest, SplitPlan* plan) {
+  if (!classes || !classes->usable() || classes->segments() != ends.size() || ends.empty()) return false;
+  if (settings.delete_same || !settings.order.keyed() || usable_cpus() < 2) return false;
+  constexpr unsigned kAll = SegmentClasses::kClasses;
+  std::array<std::uint64_t, kAll> bytes{};
+  std::uint64_t begin = 0, total = 0;
+  for (std::size_t s = 0; s < ends.size(); ++s) {
+    if (classes->start(s, 0) != begin || classes->start(s, kAll) != ends[s]) return false;
+    for (unsigned r = 0; r < kAll; ++r) bytes[r] += classes->start(s, r + 1) - classes->start(s, r);
+    total += ends[s] - begin;
+    begin = ends[s];
+  }
+  // The cut that leaves the two halves closest in size.
+  unsigned cut = 0;
+  std::uint64_t below = 0, best_below = 0, best_gap = total;
+  for (unsigned r = 1; r < kAll; ++r) {
+    below += bytes[r - 1];
+    const std::uint64_t gap = below > total - below ? below - (total - below) : total - below - below;
+    if (gap < best_gap) {
+      best_gap = gap;
+      cut = r;
+      best_below = below;
+    }
+  }
+  if (best_below == 0 || best_below == total) return false;
+  struct stat st;
+  const int fd = dest.fd();
+  const int flags = ::fcntl(fd, F_GETFL);
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (dest.position() != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      (flags & O_APPEND) != 0 || at < 0)
+    return false;
+  try {
+    plan->lower.reserve(ends.size());
+    plan->upper.reserve(ends.size());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (std::size_t s = 0; s < ends.size(); ++s) {
+    plan->lower.push_back({classes->start(s, 0), classes->start(s, cut)});
+    plan->upper.push_back({classes->start(s, cut), classes->start(s, kAll)});
+  }
+  plan->lower_bytes = best_below;
+  plan->upper_bytes = total - best_below;
+  plan->upper_offset = static_cast<std::uint64_t>(at) + best_below;
+  return true;
+}
+
+// The upper merge on a thread of its own.
+struct UpperJob {
+  SegmentMerge* merge;
+  LineOutput* out;
+  Shared* shared;
+  MergeEnd end;
+
+  void run(Progress* progress, std::uint64_t lines_in_tmp) {
+    end = merge->merge(progress, lines_in_tmp, *shared);
+    if (end.failure == Failure::kNone && !out->finish()) {
+      end.failure = Failure::kWrite;
+      end.error = out->error();
+      shared->stop.store(true, std::memory_order_relaxed);
+    }
+  }
+  static void* main(void* self) {
+    static_cast<UpperJob*>(self)->run(nullptr, 0);
+    return nullptr;
+  }
+};
+
+// The merge itself uses little stack; the rest is for the C library.
+constexpr std::size_t kUpperStack = std::size_t{256} << 10;
+
+// Pass 3 as two merges at once; nothing when their buffers cannot be had,
+// and the pass then runs as one merge.
+std::optional<MergeResult> split_merge(const PassSettings& settings, RunState& state, int tmp_fd,
+                                       const SplitPlan& plan, std::uint64_t lines_in_tmp,
+                                       LineOutput& dest) {
+  LineOutput upper_out(dest.fd(), dest.name());
+  upper_out.place_at(plan.upper_offset);
+  SegmentMerge lower(settings, dest), upper(settings, upper_out);
+  const std::uint64_t half = settings.memory_budget / 2;
+  if (!lower.allocate(tmp_fd, plan.lower, half) || !upper.allocate(tmp_fd, plan.upper, half))
+    return std::nullopt;
+  state.progress.show(3, 0, 1, 0, 0);
+  Shared shared;
+  UpperJob job{&upper, &upper_out, &shared, {}};
+  pthread_t thread;
+  pthread_attr_t attr;
+  bool threaded = false;
+  if (::pthread_attr_init(&attr) == 0) {
+    ::pthread_attr_setstacksize(&attr, kUpperStack);
+    threaded = ::pthread_create(&thread, &attr, &UpperJob::main, &job) == 0;
+    ::pthread_attr_destroy(&attr);
+  }
+  const MergeEnd low = lower.merge(&state.progress, lines_in_tmp, shared);
+  if (threaded) {
+    ::pthread_join(thread, nullptr);
+  } else if (low.failure == Failure::kNone) {
+    // No second thread: the upper classes follow, with the counts so far
+    // in the progress line.
+    shared.taken.store(low.taken);
+    shared.written.store(low.written);
+    shared.bytes.store(lower.bytes());
+    job.run(&state.progress, lines_in_tmp);
+  }
+  // Where both failed, the lower classes' failure is the one a single
+  // merge would have met first.
+  if (low.failure != Failure::kNone) return lower.result(low);
+  if (job.end.failure != Failure::kNone) return upper.result(job.end);
+  MergeResult result;
+  // Each merge must have filled exactly its part of the destination.
+  if (lower.bytes() != plan.lower_bytes || upper.bytes() != plan.upper_bytes) {
+    result.outcome = {Failure::kRead, kTmpName, EIO};
+    return result;
+  }
+  dest.count_elsewhere(upper.bytes());
+  result.taken = low.taken + job.end.taken;
+  result.written = low.written + job.end.written;
   return result;
 }
 
 }  // namespace
 
 MergeResult merge_segments(const PassSettings& settings, RunState& state, const WorkFiles& work,
-                           LineOutput& dest) {
+                           LineOutput& dest, const SegmentClasses* classes) {
   // The lines pass 2 wrote are the lines in the work file: the 100 % mark.
   const std::uint64_t lines_in_tmp = state.counters.written;
   MergeResult result;
@@ -334,12 +528,31 @@ MergeResult merge_segments(const PassSettings& settings, RunState& state, const 
     result.outcome = {Failure::kOpen, kTmpName, err};
     return result;
   }
-  SegmentMerge merge(settings, state, dest);
-  if (!merge.allocate(tmp.fd(), ends)) {
+  SplitPlan plan;
+  if (plan_split(settings, classes, ends, dest, &plan)) {
+    if (std::optional<MergeResult> split = split_merge(settings, state, tmp.fd(), plan, lines_in_tmp, dest))
+      return *split;
+  }
+  std::vector<Span> spans;
+  try {
+    spans.reserve(ends.size());
+  } catch (const std::bad_alloc&) {
     result.outcome = {Failure::kMemory, {}, 0};
     return result;
   }
-  return merge.merge(lines_in_tmp);
+  std::uint64_t start = 0;
+  for (std::uint64_t end : ends) {
+    spans.push_back({start, std::max(start, end)});
+    start = std::max(start, end);
+  }
+  SegmentMerge merge(settings, dest);
+  if (!merge.allocate(tmp.fd(), spans, settings.memory_budget)) {
+    result.outcome = {Failure::kMemory, {}, 0};
+    return result;
+  }
+  state.progress.show(3, 0, 1, 0, 0);
+  Shared alone;
+  return merge.result(merge.merge(&state.progress, lines_in_tmp, alone));
 }
 
 }  // namespace linord
