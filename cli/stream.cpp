@@ -15,9 +15,12 @@ Reader::Reader(int fd, Mode mode, std::size_t block)
 
 bool Reader::fill() {
   if (stopped_ || error_ != 0) return false;
-  raw_before_block_ += raw_offset(len_);
-  std::fill_n(dropped_cr_before_.begin(), std::min(dropped_cr_before_.size(), len_ / 64 + 1),
-              std::uint64_t{0});
+  // Every CR the block dropped stood before one of its bytes.
+  raw_before_block_ += len_ + dropped_in_block_;
+  if (dropped_in_block_ != 0)
+    std::fill_n(dropped_cr_before_.begin(), std::min(dropped_cr_before_.size(), len_ / 64 + 1),
+                std::uint64_t{0});
+  dropped_in_block_ = 0;
   pos_ = len_ = 0;
   while (len_ == 0) {
     if (eof_) {
@@ -69,6 +72,7 @@ std::size_t Reader::translate(std::size_t n) {
     if (i + 1 < n) {
       if (p[i + 1] == '\n') {  // the LF lands at `out`
         dropped_cr_before_[out / 64] |= std::uint64_t{1} << (out % 64);
+        ++dropped_in_block_;
         ++i;
         continue;
       }
@@ -86,7 +90,7 @@ std::size_t Reader::translate(std::size_t n) {
 // dropped CR counts once the LF it stood before is consumed; a CR held back
 // at the block edge counts with the next block, where it is re-read.
 std::uint64_t Reader::raw_offset(std::size_t pos) const {
-  if (dropped_cr_before_.empty()) return pos;
+  if (dropped_in_block_ == 0) return pos;
   std::uint64_t dropped = 0;
   for (std::size_t w = 0; w < pos / 64; ++w) dropped += std::popcount(dropped_cr_before_[w]);
   if (pos % 64 != 0)

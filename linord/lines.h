@@ -42,7 +42,7 @@ class LineSource {
 
 /// A text output receiving lines with CR LF. A failed write is kept: every
 /// later write fails too, and error() holds the errno.
-class LineOutput {
+class alignas(64) LineOutput {  // its counts change at every line: on cache lines of its own
  public:
   LineOutput(int fd, std::string name)
       : fd_(fd), writer_(fd, cli::Mode::kBinary), name_(std::move(name)) {}

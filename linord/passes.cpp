@@ -56,7 +56,7 @@ class Arena {
   std::uint32_t put(std::string_view text) {
     unsigned char* rec = blocks_[current_].get() + used_;
     rec[0] = static_cast<unsigned char>(text.size());
-    std::memcpy(rec + 1, text.data(), text.size());
+    cli::copy_bytes(rec + 1, text.data(), text.size());
     auto ref = static_cast<std::uint32_t>(current_ << kBlockBits | used_);
     used_ += text.size() + 1;
     return ref;

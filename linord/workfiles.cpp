@@ -168,12 +168,35 @@ Outcome read_segment_ends(const WorkFiles& work, std::vector<std::uint64_t>* end
   return {};
 }
 
+// Two merges may run at once, each changing its arrays at every line; a
+// cache line holding a piece of both would bounce between the CPUs at
+// every step. So each array of a merge starts and ends on cache lines of
+// its own.
+constexpr std::size_t kCacheLine = 64;
+
+template <class T>
+struct LineAligned {
+  using value_type = T;
+  LineAligned() = default;
+  template <class U>
+  LineAligned(const LineAligned<U>&) {}
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = (n * sizeof(T) + kCacheLine - 1) / kCacheLine * kCacheLine;
+    return static_cast<T*>(::operator new(bytes, std::align_val_t{kCacheLine}));
+  }
+  void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{kCacheLine}); }
+  template <class U>
+  bool operator==(const LineAligned<U>&) const { return true; }
+};
+template <class T>
+using LineVector = std::vector<T, LineAligned<T>>;
+
 // A min-heap of segment numbers by head line; among identical heads the
 // earlier segment goes first.
 class SegmentHeap {
  public:
-  SegmentHeap(const Order& order, std::vector<SegmentReader>& segments,
-              std::vector<std::uint64_t>& prefixes)
+  SegmentHeap(const Order& order, LineVector<SegmentReader>& segments,
+              LineVector<std::uint64_t>& prefixes)
       : order_(order), segments_(segments), prefixes_(prefixes) {}
 
   void push(std::uint32_t s) {
@@ -211,9 +234,9 @@ class SegmentHeap {
     return c < 0 || (c == 0 && a < b);
   }
   const Order& order_;
-  std::vector<SegmentReader>& segments_;
-  std::vector<std::uint64_t>& prefixes_;
-  std::vector<std::uint32_t> heap_;
+  LineVector<SegmentReader>& segments_;
+  LineVector<std::uint64_t>& prefixes_;
+  LineVector<std::uint32_t> heap_;
 };
 
 constexpr std::size_t kMinSegmentBuffer = 512;  // holds the longest line, 252 bytes, twice
@@ -237,14 +260,14 @@ struct MergeEnd {
 
 // What the two merges of a split third pass tell each other: the counts
 // of the one that shows no progress line, and that one of them failed.
-struct Shared {
+struct alignas(kCacheLine) Shared {
   std::atomic<std::uint64_t> taken{0}, written{0}, bytes{0};
   std::atomic<bool> stop{false};
 };
 
 // Pass 3 over open segments: each segment's head line sits in memory, and
 // a heap hands out the smallest one.
-class SegmentMerge {
+class alignas(kCacheLine) SegmentMerge {
  public:
   SegmentMerge(const PassSettings& settings, LineOutput& out)
       : settings_(settings), out_(out), heap_(settings.order, segments_, prefixes_) {}
@@ -273,9 +296,9 @@ class SegmentMerge {
 
   const PassSettings& settings_;
   LineOutput& out_;
-  std::vector<char> buffer_;
-  std::vector<SegmentReader> segments_;
-  std::vector<std::uint64_t> prefixes_;
+  LineVector<char> buffer_;
+  LineVector<SegmentReader> segments_;
+  LineVector<std::uint64_t> prefixes_;
   SegmentHeap heap_;
   std::string last_;
   bool wrote_any_ = false;
