@@ -175,6 +175,20 @@ TEST(Writer, PlacedWritesFillTheirOwnPart) {
   EXPECT_EQ(placed.error(), ENOSPC);
 }
 
+// Every length through each of the copy's size classes and past them,
+// from and to odd places: the bytes arrive and nothing beyond them moves.
+TEST(CopyBytes, CopiesExactlyTheGivenBytes) {
+  std::string from(80, '\0');
+  for (std::size_t i = 0; i < from.size(); ++i) from[i] = static_cast<char>('A' + i % 50);
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string to(100, '.');
+    cli::copy_bytes(to.data() + 3, from.data() + 1, n);
+    EXPECT_EQ(to.substr(0, 3), "...") << n;
+    EXPECT_EQ(to.substr(3, n), from.substr(1, n)) << n;
+    EXPECT_EQ(to.substr(3 + n), std::string(97 - n, '.')) << n;
+  }
+}
+
 TEST(Writer, CountsEveryAcceptedByte) {
   cli::File sink(open("/dev/null", O_WRONLY));
   for (cli::Mode mode : {cli::Mode::kBinary, cli::Mode::kText}) {
