@@ -263,6 +263,12 @@ struct MergeEnd {
 struct alignas(kCacheLine) Shared {
   std::atomic<std::uint64_t> taken{0}, written{0}, bytes{0};
   std::atomic<bool> stop{false};
+
+  void publish(std::uint64_t lines_taken, std::uint64_t lines_written, std::uint64_t bytes_written) {
+    taken.store(lines_taken, std::memory_order_relaxed);
+    written.store(lines_written, std::memory_order_relaxed);
+    bytes.store(bytes_written, std::memory_order_relaxed);
+  }
 };
 
 // Pass 3 over open segments: each segment's head line sits in memory, and
@@ -340,11 +346,7 @@ bool SegmentMerge::write(std::string_view line) {
 MergeEnd SegmentMerge::merge(Progress* progress, std::uint64_t lines_in_tmp, Shared& shared) {
   MergeEnd end = run(progress, lines_in_tmp, shared);
   if (end.failure != Failure::kNone) shared.stop.store(true, std::memory_order_relaxed);
-  if (!progress) {
-    shared.taken.store(end.taken, std::memory_order_relaxed);
-    shared.written.store(written_, std::memory_order_relaxed);
-    shared.bytes.store(out_.position(), std::memory_order_relaxed);
-  }
+  if (!progress) shared.publish(end.taken, written_, out_.position());
   return end;
 }
 
@@ -384,9 +386,7 @@ MergeEnd SegmentMerge::run(Progress* progress, std::uint64_t lines_in_tmp, Share
     if ((taken & 0xFFF) != 0) continue;
     if (shared.stop.load(std::memory_order_relaxed)) break;
     if (!progress) {
-      shared.taken.store(taken, std::memory_order_relaxed);
-      shared.written.store(written_, std::memory_order_relaxed);
-      shared.bytes.store(out_.position(), std::memory_order_relaxed);
+      shared.publish(taken, written_, out_.position());
     } else if (progress->due()) {
       progress->show(3, taken + shared.taken.load(std::memory_order_relaxed), lines_in_tmp,
                      written_ + shared.written.load(std::memory_order_relaxed),
@@ -514,9 +514,7 @@ std::optional<MergeResult> split_merge(const PassSettings& settings, RunState& s
   } else if (low.failure == Failure::kNone) {
     // No second thread: the upper classes follow, with the counts so far
     // in the progress line.
-    shared.taken.store(low.taken);
-    shared.written.store(low.written);
-    shared.bytes.store(lower.bytes());
+    shared.publish(low.taken, low.written, lower.bytes());
     job.run(&state.progress, lines_in_tmp);
   }
   // Where both failed, the lower classes' failure is the one a single
