@@ -140,6 +140,7 @@ class Writer {
   /// writes that leave the descriptor's own position alone: so that a
   /// second writer can fill its own part of one regular file.
   void place_at(std::uint64_t offset) { at_ = static_cast<std::int64_t>(offset); }
+  int fd() const { return fd_; }
   int error() const { return error_; }
   bool ok() const { return error_ == 0; }
   bool pending() const { return len_ > 0; }

@@ -44,8 +44,7 @@ class LineSource {
 /// later write fails too, and error() holds the errno.
 class alignas(64) LineOutput {  // its counts change at every line: on cache lines of its own
  public:
-  LineOutput(int fd, std::string name)
-      : fd_(fd), writer_(fd, cli::Mode::kBinary), name_(std::move(name)) {}
+  LineOutput(int fd, std::string name) : writer_(fd, cli::Mode::kBinary), name_(std::move(name)) {}
   bool write_line(std::string_view text) {
     position_ += text.size() + 2;
     return writer_.write(text) && writer_.write("\r\n");
@@ -61,10 +60,9 @@ class alignas(64) LineOutput {  // its counts change at every line: on cache lin
   /// Bytes written so far, CR LF counting as two.
   std::uint64_t position() const { return position_; }
   const std::string& name() const { return name_; }
-  int fd() const { return fd_; }
+  int fd() const { return writer_.fd(); }
 
  private:
-  int fd_;
   cli::Writer writer_;
   std::string name_;
   std::uint64_t position_ = 0;

@@ -170,7 +170,7 @@ class Run {
   Outcome read_source(std::uint64_t* lines, std::uint64_t* size);
   Outcome sort_and_write(std::uint64_t size, std::uint64_t lines);
   Outcome write_through_work_files(const PassSettings& settings, LineOutput& dest,
-                                   LineOutput& tmp);
+                                   LineOutput& tmp, const SegmentClasses* classes);
   Outcome complete_destination(LineOutput& dest);
 
   const Settings& s_;
@@ -259,19 +259,18 @@ Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
   LineOutput tmp(work_.tmp_fd(), kTmpName);
   GroupsResult groups;
   // Where the classes of lines lie in the work file lets the third pass
-  // merge on two CPUs; they decide the order only without a sort column,
-  // and under /D a repeat must meet its copy in one merge.
-  const bool note_classes = order_.keyed() && !s_.delete_same && usable_cpus() >= 2;
+  // merge on two CPUs.
+  SegmentClasses* classes = classes_split_third_pass(settings) ? &classes_ : nullptr;
   {
     LineSource source(source_.file.fd());
     groups = run_groups(settings, state_, source, dest, tmp,
                         [this](std::uint64_t end) { return work_.append_segment_end(end); },
-                        note_classes ? &classes_ : nullptr);
+                        classes);
   }
   spilled_ = groups.spilled;
   if (groups.outcome.failed()) return groups.outcome;
   source_.file.close();
-  if (groups.spilled) return write_through_work_files(settings, dest, tmp);
+  if (groups.spilled) return write_through_work_files(settings, dest, tmp, classes);
   if (Outcome o = complete_destination(dest); o.failed()) return o;
   const Counters& c = state_.counters;
   state_.progress.show(2, c.merged, c.expected, c.written, dest.position());
@@ -280,14 +279,14 @@ Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
 }
 
 Outcome Run::write_through_work_files(const PassSettings& settings, LineOutput& dest,
-                                      LineOutput& tmp) {
+                                      LineOutput& tmp, const SegmentClasses* classes) {
   if (!tmp.finish()) return {Failure::kWrite, kTmpName, tmp.error()};
   if (int e = work_.close_tmp()) return {Failure::kClose, kTmpName, e};
   if (int e = work_.close_sek()) return {Failure::kClose, kSekName, e};
   const Counters& c = state_.counters;
   state_.progress.show(2, c.merged, c.expected, c.written, tmp.position());
   state_.progress.done();
-  MergeResult merged = merge_segments(settings, state_, work_, dest, &classes_);
+  MergeResult merged = merge_segments(settings, state_, work_, dest, classes);
   if (merged.outcome.failed()) return merged.outcome;
   if (Outcome o = complete_destination(dest); o.failed()) return o;
   state_.progress.show(3, merged.taken, c.written, merged.written, dest.position());

@@ -609,6 +609,10 @@ unsigned usable_cpus() {
   return cpus;
 }
 
+bool classes_split_third_pass(const PassSettings& settings) {
+  return settings.order.keyed() && !settings.delete_same && usable_cpus() >= 2;
+}
+
 void SegmentClasses::begin_segment(std::uint64_t position) {
   if (!usable_) return;
   if (segments() == kMaxSegments) {

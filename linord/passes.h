@@ -40,7 +40,9 @@ struct PassSettings {
 class SegmentClasses {
  public:
   static constexpr unsigned kClasses = 256;
-  static constexpr std::size_t kMaxSegments = 4096;
+  // 2 KiB of notes a segment: past this many the notes would take memory
+  // the groups may need.
+  static constexpr std::size_t kMaxSegments = 1024;
 
   /// A segment begins at `position`.
   void begin_segment(std::uint64_t position);
@@ -66,6 +68,12 @@ class SegmentClasses {
 
 /// CPUs this process may run on; 1 when that cannot be learned.
 unsigned usable_cpus();
+
+/// Whether the third pass may merge the lower and the upper classes at
+/// once: the classes decide the order only without a sort column, under
+/// /D a repeat must meet its copy within one merge, and it takes a second
+/// CPU.
+bool classes_split_third_pass(const PassSettings& settings);
 
 /// Notes each group's end position in the work files; 0 or the errno.
 using SegmentSink = std::function<int(std::uint64_t end)>;

@@ -406,9 +406,8 @@ struct SplitPlan {
   std::uint64_t upper_offset = 0;  // in the destination file
 };
 
-// A split needs the classes of every segment, an order whose classes
-// decide (no /D, since a repeat may meet its copy only in one merge), a
-// second CPU, and a destination that is a regular file written from its
+// A split needs the classes of every segment, a run whose classes may
+// split the pass (classes_split_third_pass), and a destination that is a regular file written from its
 // start with nothing yet in it, so that the place of the upper classes is
 // known: every line takes in the destination as many bytes as in the work
 // file. Lines keep their bytes from work file to destination, CR LF
@@ -416,7 +415,7 @@ struct SplitPlan {
 bool plan_split(const PassSettings& settings, const SegmentClasses* classes,
                 const std::vector<std::uint64_t>& ends, const LineOutput& dest, SplitPlan* plan) {
   if (!classes || !classes->usable() || classes->segments() != ends.size() || ends.empty()) return false;
-  if (settings.delete_same || !settings.order.keyed() || usable_cpus() < 2) return false;
+  if (!classes_split_third_pass(settings)) return false;
   constexpr unsigned kAll = SegmentClasses::kClasses;
   std::array<std::uint64_t, kAll> bytes{};
   std::uint64_t begin = 0, total = 0;
