@@ -123,6 +123,12 @@ TEST(Drain, EmptiesAStreamAndLeavesAFileAlone) {
   cli::Input file = cli::open_input(dir.file("f"), &err);
   cli::drain(file);
   EXPECT_EQ(::read(file.file.fd(), &byte, 1), 1) << "a file keeps its position";
+
+  // A device that never ends is a stream too, but has no writer to wait
+  // for: draining leaves it at once.
+  cli::Input zero = cli::open_input("/dev/zero", &err);
+  ASSERT_TRUE(zero.stream);
+  cli::drain(zero);
 }
 
 TEST(CreateOutput, RefusesTheInputItselfBeforeTouchingIt) {

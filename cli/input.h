@@ -37,11 +37,14 @@ std::string temporary_folder();
 /// or reads its input twice. A regular input is left as it is.
 SpoolFailure spool(Input& in);
 
-/// Reads what is left of a stream input and drops it, for a tool that is
-/// done before the stream ends (a text-mode stream ends at byte 1A): the
-/// program writing into the pipe or FIFO then finishes instead of meeting
-/// a broken pipe. A regular input is left as it is. A failed read ends the
-/// draining quietly, since nothing read here is used.
+/// Reads what is left of a pipe, FIFO or socket and drops it, for a tool
+/// that is done before the stream ends (a text-mode stream ends at byte
+/// 1A, a screen at its last byte): the program writing into it then
+/// finishes instead of meeting a broken pipe. Anything else (a regular
+/// file, a device without an end such as /dev/zero, a terminal) is left
+/// as it is. A failed read ends the draining quietly, since nothing read
+/// here is used.
+void drain(int fd);
 void drain(const Input& in);
 
 }  // namespace cli

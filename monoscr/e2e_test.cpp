@@ -75,6 +75,13 @@ TEST(MonoscrExe, AnyFileIsTakenShortOnesPadWithZero) {
   EXPECT_EQ(slow_pipe.status, 0);
   EXPECT_EQ(dir.read("OUT.ZXS"), std::string(6144, '\x66') + std::string(768, '\x07'));
 
+  // A pipe holding far more than the picture is read to its end: its
+  // writer finishes, never killed by a broken pipe.
+  testkit::RunOptions long_pipe;
+  long_pipe.shell_prefix = "{ head -c 2000000 /dev/zero; echo $? >st; } |";
+  EXPECT_EQ(dir.run(kExe, {"/dev/stdin"}, long_pipe).status, 0);
+  EXPECT_EQ(dir.read("st"), "0\n");
+
   dir.write("empty.bmp", "");
   ASSERT_EQ(dir.run(kExe, {"empty.bmp"}).status, 0);
   EXPECT_EQ(dir.read("OUT.ZXS"), std::string(6144, '\0') + std::string(768, '\x07'));

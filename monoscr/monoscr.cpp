@@ -4,6 +4,7 @@
 #include <array>
 
 #include "cli/file.h"
+#include "cli/input.h"
 
 namespace monoscr {
 
@@ -38,6 +39,7 @@ Outcome convert(const std::string& input, const std::string& output) {
     // as well as a file.
     got = cli::read_full(in.fd(), reinterpret_cast<char*>(head.data()), head.size(), &err);
     if (got < 0) return {Stage::kReadInput, err};
+    cli::drain(in.fd());  // a pipe may hold more than the picture's head
   }
   zxscreen::Screen screen =
       screen_from_bmp(std::span<const std::uint8_t>(head.data(), static_cast<std::size_t>(got)));

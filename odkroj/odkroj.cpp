@@ -125,18 +125,6 @@ bool copy_in_kernel(int in_fd, int out_fd, std::uint64_t offset, std::uint64_t l
   return true;
 }
 
-// A writer into a pipe is neither left blocked nor killed by SIGPIPE
-// because the cut ended early: the rest is read and dropped. A device
-// such as /dev/zero has no end and is left alone.
-void drain_pipe(int fd, std::size_t block) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return;
-  std::vector<char> buf(block);
-  int error = 0;
-  while (cli::read_some(fd, buf.data(), buf.size(), &error) > 0) {
-  }
-}
-
 // Reads past the first `offset` bytes of a stream. Returns the bytes it
 // had; fewer than `offset` when it ended or failed (`*error` set).
 std::uint64_t skip_stream(int fd, std::uint64_t offset, std::size_t block, int* error) {
@@ -270,7 +258,7 @@ Outcome cut(const Settings& s, cli::Console& console, std::size_t block) {
       o.failure = Failure::kWrite;
       return o;
   }
-  if (in.stream && o.failure == Failure::kNone) drain_pipe(in.file.fd(), block);
+  if (o.failure == Failure::kNone) cli::drain(in);
   o.input_close_error = in.file.close();
   o.output_close_error = out.file.close();
   return o;

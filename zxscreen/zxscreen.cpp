@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/file.h"
+#include "cli/input.h"
 
 namespace zxscreen {
 
@@ -68,7 +69,10 @@ ReadResult zx_read_screen(const std::string& path, Screen& screen) {
     prefill(screen);
     return {ReadFailure::kOpen, err};
   }
-  return zx_read_screen_fd(file.fd(), screen);
+  ReadResult read = zx_read_screen_fd(file.fd(), screen);
+  // A pipe may hold more than a screen; its writer still gets to finish.
+  if (read.failure == ReadFailure::kNone) cli::drain(file.fd());
+  return read;
 }
 
 bool zx_render_4bit(const Screen& screen, std::uint8_t inverse_mask,

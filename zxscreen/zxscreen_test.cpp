@@ -149,6 +149,21 @@ TEST(ZxReadScreen, PipeInPiecesFillsTheScreen) {
   EXPECT_EQ(s, want);
 }
 
+// A pipe holding more than a screen is read to its end, so its writer
+// finishes instead of meeting a broken pipe.
+TEST(ZxReadScreen, PipeIsReadToItsEnd) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string bytes(20000, '\x5A');  // fits the pipe: the writer never waits
+  ASSERT_EQ(cli::write_all(ends[1], bytes.data(), bytes.size()), 0);
+  ::close(ends[1]);
+  Screen s;
+  ASSERT_TRUE(zx_read_screen("/proc/self/fd/" + std::to_string(ends[0]), s).ok());
+  char byte;
+  EXPECT_EQ(::read(ends[0], &byte, 1), 0) << "the pipe is at its end";
+  ::close(ends[0]);
+}
+
 TEST(ZxRender4bit, EmptyScreenIsWhitePaperEverywhere) {
   Screen s = blank_screen(0x38);
   std::vector<std::uint8_t> picture(128 * 192, 0xAB);
