@@ -100,32 +100,38 @@ long read_full(int fd, char* dst, std::size_t n, int* err) {
   return static_cast<long>(got);
 }
 
-int write_all(int fd, const char* src, std::size_t n) {
-  if (fd > STDERR_FILENO) show_console();
-  while (n > 0) {
-    ssize_t put = ::write(fd, src, n);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+namespace {
+
+// Writes all `n` bytes, from `offset` of the file when it is not negative,
+// looping over short writes; `*written` gets the bytes that went out. A
+// write that takes nothing would loop for ever, so it counts as EIO.
+int write_loop(int fd, const char* src, std::size_t n, std::int64_t offset, std::size_t* written) {
+  std::size_t done = 0;
+  int error = 0;
+  while (done < n) {
+    ssize_t put = offset < 0 ? ::write(fd, src + done, n - done)
+                             : ::pwrite(fd, src + done, n - done,
+                                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      error = put < 0 ? errno : EIO;
+      break;
     }
-    src += put;
-    n -= static_cast<std::size_t>(put);
+    done += static_cast<std::size_t>(put);
   }
-  return 0;
+  if (written) *written = done;
+  return error;
+}
+
+}  // namespace
+
+int write_all(int fd, const char* src, std::size_t n, std::size_t* written) {
+  if (fd > STDERR_FILENO) show_console();
+  return write_loop(fd, src, n, -1, written);
 }
 
 int pwrite_all(int fd, const char* src, std::size_t n, std::uint64_t offset) {
-  while (n > 0) {
-    ssize_t put = ::pwrite(fd, src, n, static_cast<off_t>(offset));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    src += put;
-    n -= static_cast<std::size_t>(put);
-    offset += static_cast<std::uint64_t>(put);
-  }
-  return 0;
+  return write_loop(fd, src, n, static_cast<std::int64_t>(offset), nullptr);
 }
 
 }  // namespace cli

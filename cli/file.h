@@ -53,10 +53,11 @@ long read_some(int fd, char* dst, std::size_t n, int* err);
 /// over a few bytes at a time still fills the buffer. Returns the bytes
 /// read (fewer than `n` only at the end), or -1 with errno in `*err`.
 long read_full(int fd, char* dst, std::size_t n, int* err);
-/// Writes all `n` bytes, looping over short writes. Returns 0 or errno.
-/// Writing to a file (not the console's own descriptors) shows the
-/// console first, so console text and file output keep their order.
-int write_all(int fd, const char* src, std::size_t n);
+/// Writes all `n` bytes, looping over short writes. Returns 0 or errno;
+/// `*written`, when asked for, gets the bytes that went out. Writing to a
+/// file (not the console's own descriptors) shows the console first, so
+/// console text and file output keep their order.
+int write_all(int fd, const char* src, std::size_t n, std::size_t* written = nullptr);
 /// Writes all `n` bytes at `offset` of a regular file, looping over short
 /// writes. Returns 0 or errno. It leaves the console alone, so a second
 /// thread may use it: the place of these bytes in the file is fixed, so no

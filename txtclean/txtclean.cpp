@@ -147,14 +147,8 @@ Outcome failed(Failure failure, int error, std::uint64_t done = 0, std::uint64_t
 
 // Writes all `n` bytes; a failed write reports what it managed.
 Outcome write_block(int fd, const char* data, std::size_t n) {
-  cli::show_console();
   std::size_t done = 0;
-  while (done < n) {
-    ssize_t put = ::write(fd, data + done, n - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return failed(Failure::kShortWrite, put < 0 ? errno : EIO, done, n);
-    done += static_cast<std::size_t>(put);
-  }
+  if (int error = cli::write_all(fd, data, n, &done)) return failed(Failure::kShortWrite, error, done, n);
   return {};
 }
 
