@@ -371,6 +371,11 @@ TEST(LinordExe, FullDiskInTheThirdPassFails) {
   EXPECT_FALSE(dir.exists("LINORD.TMP"));
   EXPECT_FALSE(dir.exists("LINORD.SEK"));
   EXPECT_EQ(dir.read("in.txt"), in);
+  // What did get out is the start of the sorted lines, with no gap where
+  // the upper half was to go.
+  const std::string out = dir.read("disk/out.txt");
+  EXPECT_LT(out.size(), sorted.size());
+  EXPECT_TRUE(sorted.compare(0, out.size(), out) == 0) << "the destination is no start of the result";
 }
 
 // Where no new file can be made beside the source, sorting onto itself is

@@ -42,7 +42,11 @@ class LineSource {
 
 /// A text output receiving lines with CR LF. A failed write is kept: every
 /// later write fails too, and error() holds the errno.
-class alignas(64) LineOutput {  // its counts change at every line: on cache lines of its own
+/// Two threads may each write their own output at every line; what one
+/// changes must not share a cache line with what the other does.
+inline constexpr std::size_t kCacheLine = 64;
+
+class alignas(kCacheLine) LineOutput {  // its counts change at every line
  public:
   LineOutput(int fd, std::string name) : writer_(fd, cli::Mode::kBinary), name_(std::move(name)) {}
   bool write_line(std::string_view text) {

@@ -86,8 +86,9 @@ struct GroupsResult {
 /// Passes 1 and 2 over the whole source, up to the last group's merge.
 /// `dest` receives a single group; `tmp` every group once the first one
 /// ends before the end of the input, with `segment_end` told each group's
-/// end, and `classes` (when given) where each class of each group begins. The closing pass-2 line is left to the caller, which shows it once
-/// the output is safely written.
+/// end, and `classes` (when given) where each class of each group begins.
+/// The closing pass-2 line is left to the caller, which shows it once the
+/// output is safely written.
 GroupsResult run_groups(const PassSettings& settings, RunState& state, LineSource& source,
                         LineOutput& dest, LineOutput& tmp, const SegmentSink& segment_end,
                         SegmentClasses* classes = nullptr);

@@ -172,7 +172,6 @@ Outcome read_segment_ends(const WorkFiles& work, std::vector<std::uint64_t>* end
 // cache line holding a piece of both would bounce between the CPUs at
 // every step. So each array of a merge starts and ends on cache lines of
 // its own.
-constexpr std::size_t kCacheLine = 64;
 
 template <class T>
 struct LineAligned {
@@ -287,6 +286,14 @@ class alignas(kCacheLine) SegmentMerge {
   /// says the other merge failed, and says so there when it fails.
   MergeEnd merge(Progress* progress, std::uint64_t lines_in_tmp, Shared& shared);
   std::uint64_t bytes() const { return out_.position(); }
+  /// Hands the output's last buffered bytes to the file; a failure there
+  /// ends a merge that went well as a write failure.
+  void finish(MergeEnd& end, Shared& shared) {
+    if (end.failure != Failure::kNone || out_.finish()) return;
+    end.failure = Failure::kWrite;
+    end.error = out_.error();
+    shared.stop.store(true, std::memory_order_relaxed);
+  }
   /// The ending as a run reports it.
   MergeResult result(const MergeEnd& end) const;
 
@@ -406,16 +413,15 @@ struct SplitPlan {
   std::uint64_t upper_offset = 0;  // in the destination file
 };
 
-// A split needs the classes of every segment, a run whose classes may
-// split the pass (classes_split_third_pass), and a destination that is a regular file written from its
-// start with nothing yet in it, so that the place of the upper classes is
-// known: every line takes in the destination as many bytes as in the work
-// file. Lines keep their bytes from work file to destination, CR LF
-// included, so a class's bytes there are its bytes here.
-bool plan_split(const PassSettings& settings, const SegmentClasses* classes,
-                const std::vector<std::uint64_t>& ends, const LineOutput& dest, SplitPlan* plan) {
+// A split needs the classes of every segment (noted only where they may
+// split the pass: classes_split_third_pass) and a destination that is a
+// regular file written from its start with nothing yet in it, so that the
+// place of the upper classes is known. Lines keep their bytes from work
+// file to destination, CR LF included, so a class's bytes there are its
+// bytes here.
+bool plan_split(const SegmentClasses* classes, const std::vector<std::uint64_t>& ends,
+                const LineOutput& dest, SplitPlan* plan) {
   if (!classes || !classes->usable() || classes->segments() != ends.size() || ends.empty()) return false;
-  if (!classes_split_third_pass(settings)) return false;
   constexpr unsigned kAll = SegmentClasses::kClasses;
   std::array<std::uint64_t, kAll> bytes{};
   std::uint64_t begin = 0, total = 0;
@@ -464,17 +470,12 @@ bool plan_split(const PassSettings& settings, const SegmentClasses* classes,
 // The upper merge on a thread of its own.
 struct UpperJob {
   SegmentMerge* merge;
-  LineOutput* out;
   Shared* shared;
   MergeEnd end;
 
   void run(Progress* progress, std::uint64_t lines_in_tmp) {
     end = merge->merge(progress, lines_in_tmp, *shared);
-    if (end.failure == Failure::kNone && !out->finish()) {
-      end.failure = Failure::kWrite;
-      end.error = out->error();
-      shared->stop.store(true, std::memory_order_relaxed);
-    }
+    merge->finish(end, *shared);
   }
   static void* main(void* self) {
     static_cast<UpperJob*>(self)->run(nullptr, 0);
@@ -490,15 +491,20 @@ constexpr std::size_t kUpperStack = std::size_t{256} << 10;
 std::optional<MergeResult> split_merge(const PassSettings& settings, RunState& state, int tmp_fd,
                                        const SplitPlan& plan, std::uint64_t lines_in_tmp,
                                        LineOutput& dest) {
-  LineOutput upper_out(dest.fd(), dest.name());
-  upper_out.place_at(plan.upper_offset);
-  SegmentMerge lower(settings, dest), upper(settings, upper_out);
+  std::optional<LineOutput> upper_out;
+  try {
+    upper_out.emplace(dest.fd(), dest.name());
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  upper_out->place_at(plan.upper_offset);
+  SegmentMerge lower(settings, dest), upper(settings, *upper_out);
   const std::uint64_t half = settings.memory_budget / 2;
   if (!lower.allocate(tmp_fd, plan.lower, half) || !upper.allocate(tmp_fd, plan.upper, half))
     return std::nullopt;
   state.progress.show(3, 0, 1, 0, 0);
   Shared shared;
-  UpperJob job{&upper, &upper_out, &shared, {}};
+  UpperJob job{&upper, &shared, {}};
   pthread_t thread;
   pthread_attr_t attr;
   bool threaded = false;
@@ -516,15 +522,25 @@ std::optional<MergeResult> split_merge(const PassSettings& settings, RunState& s
     shared.publish(low.taken, low.written, lower.bytes());
     job.run(&state.progress, lines_in_tmp);
   }
+  // A failed split leaves the destination as a single merge would: the
+  // start of the sorted lines, which the lower merge wrote up to the
+  // descriptor's position, without the upper part beyond a gap.
+  auto cut_short = [&dest](MergeResult result) {
+    // The run fails either way; a file that cannot be cut keeps its gap.
+    const off_t at = ::lseek(dest.fd(), 0, SEEK_CUR);
+    if (at >= 0 && ::ftruncate(dest.fd(), at) != 0) {
+    }
+    return result;
+  };
   // Where both failed, the lower classes' failure is the one a single
   // merge would have met first.
-  if (low.failure != Failure::kNone) return lower.result(low);
-  if (job.end.failure != Failure::kNone) return upper.result(job.end);
+  if (low.failure != Failure::kNone) return cut_short(lower.result(low));
+  if (job.end.failure != Failure::kNone) return cut_short(upper.result(job.end));
   MergeResult result;
   // Each merge must have filled exactly its part of the destination.
   if (lower.bytes() != plan.lower_bytes || upper.bytes() != plan.upper_bytes) {
     result.outcome = {Failure::kRead, kTmpName, EIO};
-    return result;
+    return cut_short(result);
   }
   dest.count_elsewhere(upper.bytes());
   result.taken = low.taken + job.end.taken;
@@ -549,7 +565,7 @@ MergeResult merge_segments(const PassSettings& settings, RunState& state, const 
     return result;
   }
   SplitPlan plan;
-  if (plan_split(settings, classes, ends, dest, &plan)) {
+  if (plan_split(classes, ends, dest, &plan)) {
     if (std::optional<MergeResult> split = split_merge(settings, state, tmp.fd(), plan, lines_in_tmp, dest))
       return *split;
   }

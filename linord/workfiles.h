@@ -87,8 +87,9 @@ struct MergeResult {
 
 /// Pass 3: merges the segments into `dest`, with its progress lines up to
 /// the last one before the closing line, which the caller shows once the
-/// destination is safely written. With the segments' `classes`, the lower
-/// and the upper classes may be merged at once on two CPUs.
+/// destination is safely written. With the segments' `classes` (noted only
+/// where classes_split_third_pass holds), the lower and the upper classes
+/// may be merged at once on two CPUs.
 MergeResult merge_segments(const PassSettings& settings, RunState& state, const WorkFiles& work,
                            LineOutput& dest, const SegmentClasses* classes = nullptr);
 
