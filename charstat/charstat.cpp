@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <system_error>
@@ -14,27 +13,11 @@
 #include "cli/console.h"
 #include "cli/file.h"
 #include "cli/input.h"
+#include "cli/syserr.h"
 
 namespace charstat {
 
 namespace {
-
-// printf into a string, for the lines whose formats the tool quotes; a name
-// may be longer than any fixed buffer.
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  if (n <= 0) return {};
-  std::string text(static_cast<std::size_t>(n) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(text.data(), text.size(), format, args);
-  va_end(args);
-  text.pop_back();
-  return text;
-}
 
 using ull = unsigned long long;
 
@@ -157,16 +140,15 @@ std::string format_table(const ByteCounts& counts) {
   return table;
 }
 
-Outcome run(const Settings& settings, ConsoleSink& console, std::size_t block,
+Outcome run(const Settings& settings, cli::Console& console, std::size_t block,
             std::uint64_t split_size) {
-  console.text("\n");
+  console.write("\n");
   ByteCounts counts{};
   std::uint64_t total = 0;
   Outcome outcome;
   auto fail = [&](const std::string& name, int error) {
-    console.system_error(name, error);
+    cli::print_system_error(name, error);
     outcome.status = 1;
-    ++outcome.failures;
     outcome.error = error;
   };
   for (const std::string& name : settings.names) {
@@ -182,19 +164,19 @@ Outcome run(const Settings& settings, ConsoleSink& console, std::size_t block,
       // A pipe or FIFO tells its size only by being read to its end.
       counted = count_stream(in.file.fd(), counts, block);
       size = counted.bytes;
-      console.text(formatted(kSizeLine, name.c_str(), static_cast<ull>(size)));
+      console.printf(kSizeLine, name.c_str(), static_cast<ull>(size));
     } else {
       size = in.size;
-      console.text(formatted(kSizeLine, name.c_str(), static_cast<ull>(size)));
+      console.printf(kSizeLine, name.c_str(), static_cast<ull>(size));
       counted = count_file(in.file.fd(), in.size, counts, block, split_size);
     }
     total += size;
     // A read error leaves this file's counts incomplete: say so, go on.
     if (counted.error != 0) fail(name, counted.error);
   }
-  if (settings.names.size() > 1) console.text(formatted(kTotalLine, static_cast<ull>(total)));
-  console.text("\n");
-  console.text(format_table(counts));
+  if (settings.names.size() > 1) console.printf(kTotalLine, static_cast<ull>(total));
+  console.write("\n");
+  console.write(format_table(counts));
   return outcome;
 }
 

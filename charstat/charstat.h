@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/console.h"
+
 namespace charstat {
 
 inline constexpr std::string_view kBanner = "\nTrevik soft: Character counter 1.01\n";
@@ -29,15 +31,6 @@ struct Settings {
 /// there is none (the usage case).
 bool parse_args(const std::vector<std::string>& args, Settings* settings);
 
-/// Where a run's console text goes: the report for standard output, and a
-/// file that failed with its errno for the system error message.
-class ConsoleSink {
- public:
-  virtual ~ConsoleSink() = default;
-  virtual void text(std::string_view s) = 0;
-  virtual void system_error(std::string_view name, int error) = 0;
-};
-
 /// Bytes per read. Large blocks halve the system calls of a 16 KiB block;
 /// twice the block stays well inside the second-level cache.
 inline constexpr std::size_t kBlock = std::size_t{1} << 18;
@@ -46,14 +39,13 @@ inline constexpr std::size_t kBlock = std::size_t{1} << 18;
 inline constexpr std::uint64_t kSplitSize = std::uint64_t{4} << 20;
 
 struct Outcome {
-  int status = 0;     // 1 when any name could not be opened or read to its end
-  int failures = 0;   // how many names failed
-  int error = 0;      // errno of the last failure
+  int status = 0;  // 1 when any name could not be opened or read to its end
+  int error = 0;   // errno of the last failure
 };
 
 /// The run after the banner: size lines, total, table. A name that cannot
-/// be opened or read is reported through `console` and the run goes on.
-Outcome run(const Settings& settings, ConsoleSink& console, std::size_t block = kBlock,
+/// be opened or read is reported on standard error and the run goes on.
+Outcome run(const Settings& settings, cli::Console& console, std::size_t block = kBlock,
             std::uint64_t split_size = kSplitSize);
 
 using ByteCounts = std::array<std::uint64_t, 256>;

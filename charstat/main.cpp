@@ -6,18 +6,9 @@
 #include "charstat/charstat.h"
 #include "cli/console.h"
 #include "cli/run.h"
-#include "cli/syserr.h"
 #include "cli/wildcard.h"
 
 namespace {
-
-class Console : public charstat::ConsoleSink {
- public:
-  void text(std::string_view s) override { cli::out().write(s); }
-  void system_error(std::string_view name, int error) override {
-    cli::print_system_error(name, error);
-  }
-};
 
 int run(const std::vector<std::string>& args) {
   cli::out().write(charstat::kBanner);
@@ -26,8 +17,7 @@ int run(const std::vector<std::string>& args) {
     cli::out().write(charstat::kUsage);
     return 1;
   }
-  Console console;
-  return charstat::run(settings, console).status;
+  return charstat::run(settings, cli::out()).status;
 }
 
 }  // namespace
