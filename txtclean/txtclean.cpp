@@ -211,9 +211,7 @@ Outcome run(const Settings& settings, cli::Console& console, std::size_t block) 
   console.printf(kInputSize, static_cast<unsigned long long>(in.size));
   if (in.size == 0) {
     console.write(kNoData);
-    Outcome r;
-    r.no_data = true;
-    return r;
+    return {};
   }
   Buffers buffers;
   if (Outcome o = allocate(block, &buffers); o.failure != Failure::kNone) return o;
@@ -222,7 +220,6 @@ Outcome run(const Settings& settings, cli::Console& console, std::size_t block) 
       cli::Destination::open(settings.output, may_replace ? &settings.input : nullptr, &error);
   if (!dest.is_open()) return failed(Failure::kOpenOutput, error);
   Outcome r = clean_stream(in.file.fd(), in.size, dest.fd(), buffers);
-  r.input_size = in.size;
   if (r.failure != Failure::kNone) return r;
   // A close that fails may have lost data on the way to the disk.
   if ((error = dest.commit()) != 0) return failed(Failure::kCloseOutput, error);

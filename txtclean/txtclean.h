@@ -134,8 +134,7 @@ struct Outcome {
   Failure failure = Failure::kNone;
   int error = 0;
   std::uint64_t done = 0, asked = 0;
-  bool no_data = false;  // the input was empty: no output was created
-  std::uint64_t input_size = 0, output_size = 0;
+  std::uint64_t output_size = 0;
   LineStats stats;
 };
 
