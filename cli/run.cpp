@@ -88,7 +88,7 @@ int finish(int status) noexcept {
   Console& console = out();
   bool flushed = false;
   try {
-    flushed = console.flush() && console.ok();
+    flushed = console.flush();
   } catch (...) {
   }
   if (flushed) return status;

@@ -23,7 +23,7 @@ int report(const prehod::Result& r, const prehod::Settings& s) {
     case prehod::Failure::kRead:
       cli::print_system_error(s.old_file, r.error);
       break;
-    case prehod::Failure::kCreateOutput:
+    case prehod::Failure::kOpenOutput:
     case prehod::Failure::kWrite:
       cli::print_system_error(s.new_file, r.error);
       break;

@@ -8,15 +8,13 @@
 
 #include "cli/file.h"
 #include "cli/hex.h"
-#include "cli/input.h"
-#include "cli/output.h"
 #include "cli/stream.h"
 
 namespace prehod {
 namespace {
 
 int hex_value(std::string_view arg, std::size_t i) {
-  return i < arg.size() ? cli::kHexValue[static_cast<unsigned char>(arg[i])] : -1;
+  return i < arg.size() ? cli::hex_value(arg[i]) : -1;
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -168,22 +166,16 @@ Result replace_stream(int in_fd, int out_fd, std::string_view old_text, std::str
 Result replace_file(const Settings& s, cli::Console& console, std::size_t block) {
   console.write(display_line(kOldLabel, s.old_text));
   console.write(display_line(kNewLabel, s.new_text));
-  Result r;
-  cli::Input in = cli::open_input(s.old_file, &r.error);
-  if (!in.file.is_open()) {
-    r.failure = Failure::kOpenInput;
+  cli::FilePair files = cli::open_pair(s.old_file, s.new_file);
+  if (files.failure != Failure::kNone) {
+    Result r;
+    r.failure = files.failure;
+    r.error = files.error;
     return r;
   }
-  cli::Output out = cli::create_output(s.new_file, &s.old_file);
-  if (out.failure != cli::OutputFailure::kNone) {
-    r.failure =
-        out.failure == cli::OutputFailure::kSameFile ? Failure::kSameFile : Failure::kCreateOutput;
-    r.error = out.error;
-    return r;
-  }
-  r = replace_stream(in.file.fd(), out.file.fd(), s.old_text, s.new_text, block);
+  Result r = replace_stream(files.input.file.fd(), files.output.fd(), s.old_text, s.new_text, block);
   // A close that fails may have lost written data.
-  if (int error = out.file.close(); error != 0 && r.failure == Failure::kNone) {
+  if (int error = files.output.close(); error != 0 && r.failure == Failure::kNone) {
     r.failure = Failure::kWrite;
     r.error = error;
   }

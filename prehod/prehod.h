@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/pair.h"
 
 namespace prehod {
 
@@ -84,14 +85,9 @@ struct ParseResult {
 /// texts.
 ParseResult parse_args(const std::vector<std::string>& args);
 
-enum class Failure {
-  kNone,
-  kOpenInput,     // the old file cannot be opened; nothing created
-  kSameFile,      // the new file names the old one; nothing touched
-  kCreateOutput,  // the new file cannot be created
-  kRead,          // reading the old file failed
-  kWrite,         // writing or closing the new file failed
-};
+/// Opening the old and the new file, reading one and writing the other:
+/// the failures of any tool that reads one file into another.
+using Failure = cli::PairFailure;
 
 struct Result {
   std::int64_t bytes_read = 0;
