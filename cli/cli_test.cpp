@@ -215,7 +215,7 @@ TEST(Replacement, TargetIsEitherWholeOldOrWholeNew) {
   EXPECT_EQ(err, ENOENT);
 }
 
-TEST(Destination, ReplacesOnlyTheSourceItself) {
+TEST(Destination, RegularOutputsChangeOnlyAtTheCommit) {
   testkit::ScratchDir dir;
   dir.write("src", "source");
   dir.write("other", "old other");
@@ -229,19 +229,52 @@ TEST(Destination, ReplacesOnlyTheSourceItself) {
   EXPECT_EQ(dir.read("src"), "source");
   EXPECT_EQ(onto.commit(), 0);
   EXPECT_EQ(dir.read("src"), "result");
-  // Another file, or no source given: the file itself, truncated at once.
+  // Another file, with or without a source: the same, and a run that
+  // gives up leaves it as it was.
   for (const std::string* source : {&src, static_cast<const std::string*>(nullptr)}) {
+    {
+      cli::Destination abandoned = cli::Destination::open(dir.file("other"), source, &err);
+      ASSERT_TRUE(abandoned.is_open());
+      ASSERT_EQ(cli::write_all(abandoned.fd(), "partial", 7), 0);
+    }
+    EXPECT_EQ(dir.read("other"), "old other");
     cli::Destination other = cli::Destination::open(dir.file("other"), source, &err);
     ASSERT_TRUE(other.is_open());
     EXPECT_FALSE(other.replaces_source());
-    EXPECT_EQ(dir.read("other"), "");
+    EXPECT_EQ(dir.read("other"), "old other");
     ASSERT_EQ(cli::write_all(other.fd(), "new", 3), 0);
     EXPECT_EQ(other.commit(), 0);
     EXPECT_EQ(dir.read("other"), "new");
+    dir.write("other", "old other");
   }
+  // A new name that is given up is never created.
+  { cli::Destination fresh = cli::Destination::open(dir.file("fresh"), &src, &err); }
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"other", "src"}));
   EXPECT_FALSE(cli::Destination::open(dir.file("no/such"), &src, &err).is_open());
   EXPECT_EQ(err, ENOENT);
+}
+
+TEST(Destination, OtherFilesAreWrittenInPlace) {
+  testkit::ScratchDir dir;
+  dir.write("t", "old");
+  ASSERT_EQ(link(dir.file("t").c_str(), dir.file("second name").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  int err = 0;
+  // A file of two names: both must keep showing the one file.
+  cli::Destination linked = cli::Destination::open(dir.file("t"), nullptr, &err);
+  ASSERT_TRUE(linked.is_open());
+  EXPECT_FALSE(linked.replaces());
+  ASSERT_EQ(cli::write_all(linked.fd(), "new", 3), 0);
+  EXPECT_EQ(linked.commit(), 0);
+  EXPECT_EQ(dir.read("second name"), "new");
+  // A device is written, never replaced by a file.
+  cli::Destination device = cli::Destination::open("/dev/null", nullptr, &err);
+  ASSERT_TRUE(device.is_open());
+  EXPECT_FALSE(device.replaces());
+  EXPECT_EQ(device.commit(), 0);
+  EXPECT_TRUE(cli::same_fifo(dir.file("fifo"), dir.file("fifo")));
+  EXPECT_FALSE(cli::same_fifo(dir.file("t"), dir.file("t")));
+  EXPECT_FALSE(cli::same_fifo(dir.file("fifo"), dir.file("t")));
 }
 
 }  // namespace

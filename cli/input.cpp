@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include "cli/stream.h"
 
 namespace cli {
 
@@ -52,7 +55,7 @@ File temporary_file(int* err) {
 
 }  // namespace
 
-SpoolFailure spool(Input& in) {
+SpoolFailure spool(Input& in, SpoolEnd end) {
   if (!in.stream) return {};
   int error = 0;
   File temp = temporary_file(&error);
@@ -63,9 +66,17 @@ SpoolFailure spool(Input& in) {
     long got = read_some(in.file.fd(), block.data(), block.size(), &error);
     if (got < 0) return {error, true};
     if (got == 0) break;
+    bool ended = false;
+    if (end == SpoolEnd::kEndOfText) {
+      if (const void* mark = std::memchr(block.data(), kEndOfText, static_cast<std::size_t>(got))) {
+        got = static_cast<const char*>(mark) - block.data() + 1;  // the 1A goes along
+        ended = true;
+      }
+    }
     if ((error = write_all(temp.fd(), block.data(), static_cast<std::size_t>(got))) != 0)
       return {error, false};
     total += static_cast<std::uint64_t>(got);
+    if (ended) break;
   }
   if (::lseek(temp.fd(), 0, SEEK_SET) != 0) return {errno, false};
   in.file = std::move(temp);

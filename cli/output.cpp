@@ -26,7 +26,9 @@ Output create_output(const std::string& path, const std::string* refuse_same_as)
 Replacement::Replacement(Replacement&& other) noexcept
     : file_(std::move(other.file_)),
       target_(std::move(other.target_)),
-      temp_(std::move(other.temp_)) {
+      temp_(std::move(other.temp_)),
+      durability_(other.durability_),
+      on_interrupt_(std::move(other.on_interrupt_)) {
   other.temp_.clear();
 }
 
@@ -36,6 +38,8 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
     file_ = std::move(other.file_);
     target_ = std::move(other.target_);
     temp_ = std::move(other.temp_);
+    durability_ = other.durability_;
+    on_interrupt_ = std::move(other.on_interrupt_);
     other.temp_.clear();
   }
   return *this;
@@ -47,26 +51,54 @@ void Replacement::discard() {
   file_.close();
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
+  on_interrupt_.forget();
 }
 
-Replacement Replacement::create(const std::string& target, int* err) {
+namespace {
+
+// Through a symbolic link the file to replace is the one it names; the
+// link itself stays.
+std::string real_target(const std::string& target) {
+  char real[PATH_MAX];
+  return ::realpath(target.c_str(), real) != nullptr ? std::string(real) : target;
+}
+
+// "dir/" for "dir/name", "" for a bare name.
+std::string folder_part(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string Replacement::folder_of(const std::string& target) {
+  struct stat st;
+  const bool link = ::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  std::string folder = folder_part(link ? real_target(target) : target);
+  if (folder.empty()) return ".";
+  if (folder.size() > 1) folder.pop_back();  // "dir", but "/" stays "/"
+  return folder;
+}
+
+Replacement Replacement::create(const std::string& target, int* err, Durability durability) {
   show_console();
   Replacement r;
-  // Through a symbolic link the file to replace is the one it names; the
-  // link itself stays.
-  char real[PATH_MAX];
-  r.target_ = ::realpath(target.c_str(), real) != nullptr ? std::string(real) : target;
-  std::string::size_type slash = r.target_.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : r.target_.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? r.target_ : r.target_.substr(slash + 1);
+  r.target_ = real_target(target);
+  std::string folder = folder_part(r.target_);
+  std::string base = r.target_.substr(folder.size());
   std::string temp = folder + "." + base + ".new-XXXXXX";
+  // Named for removal before it exists, so no moment is left in which an
+  // interrupt would leave it behind.
+  remove_on_interrupt_install();
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     if (err) *err = errno;
     return Replacement();
   }
+  r.on_interrupt_ = RemoveOnInterrupt(temp);
   r.file_ = File(fd);
   r.temp_ = std::move(temp);
+  r.durability_ = durability;
   return r;
 }
 
@@ -83,7 +115,7 @@ int Replacement::commit() {
     ::umask(mask);
     if (::fchmod(file_.fd(), 0666 & ~mask) != 0) error = errno;
   }
-  if (error == 0 && ::fsync(file_.fd()) != 0) error = errno;
+  if (error == 0 && durability_ == Durability::kSync && ::fsync(file_.fd()) != 0) error = errno;
   if (int close_error = file_.close(); error == 0) error = close_error;
   if (error == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) error = errno;
   if (error != 0) {
@@ -91,6 +123,8 @@ int Replacement::commit() {
     return error;
   }
   temp_.clear();
+  on_interrupt_.forget();  // the name now leads to the result
+  if (durability_ == Durability::kNoSync) return 0;
   // The rename is durable only once the folder itself is on the disk.
   std::string::size_type slash = target_.rfind('/');
   std::string folder = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
@@ -102,13 +136,42 @@ int Replacement::commit() {
   return 0;
 }
 
+namespace {
+
+// Whether writing `path` through a replacement leaves everything the user
+// sees as a plain write would: the name, its permission bits and owner,
+// and its links.
+bool replaceable(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    // Nothing at all by that name (not even a dangling link, whose target
+    // a plain write would create).
+    return errno == ENOENT && ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+  if (st.st_uid != ::geteuid() && ::geteuid() != 0) return false;
+  std::string folder = folder_part(real_target(path));
+  return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
 Destination Destination::open(const std::string& path, const std::string* source, int* err) {
   Destination d;
-  if (source != nullptr && same_file(*source, path))
-    d.replacement_ = Replacement::create(path, err);
-  else
+  if (source != nullptr && same_file(*source, path)) {
+    d.replacement_ = Replacement::create(path, err, Durability::kSync);
+    d.onto_source_ = true;
+  } else if (replaceable(path)) {
+    d.replacement_ = Replacement::create(path, err, Durability::kNoSync);
+  } else {
     d.file_ = File::open_write(path, err);
+  }
   return d;
+}
+
+bool same_fifo(const std::string& a, const std::string& b) {
+  struct stat st;
+  return ::stat(a.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) && same_file(a, b);
 }
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/file.h"
+#include "cli/interrupt.h"
 
 namespace cli {
 
@@ -26,9 +27,17 @@ struct Output {
 /// truncating it would destroy the input before a byte of it was read.
 Output create_output(const std::string& path, const std::string* refuse_same_as = nullptr);
 
+/// How hard commit() works to make the result survive a crash of the
+/// machine: a tool writing over its own input must sync, since the old
+/// file is the user's only copy; a separate output needs no more care
+/// than a plain write would give it.
+enum class Durability { kSync, kNoSync };
+
 /// A new file beside `target`, put in its place only by commit(). Writing
-/// through it means that a full disk, a failure or a kill at any moment
-/// leaves `target` either exactly as it was or holding the whole result.
+/// through it means that a full disk, a failure, a kill or an interrupt at
+/// any moment leaves `target` either exactly as it was (or absent, if it
+/// was) or holding the whole result. The new file is removed on SIGINT,
+/// SIGTERM and SIGHUP (see cli/interrupt.h).
 class Replacement {
  public:
   Replacement() = default;
@@ -40,12 +49,18 @@ class Replacement {
   /// Creates the new file in the folder of `target` (of the file a
   /// symbolic link names). On failure `*err` holds errno and nothing
   /// exists; a tool then refuses to run rather than risk the target.
-  static Replacement create(const std::string& target, int* err);
+  static Replacement create(const std::string& target, int* err,
+                            Durability durability = Durability::kSync);
+  /// The folder the new file is made in, for a message when making or
+  /// writing it fails: the target's own folder as typed ("." for a bare
+  /// name), or the real folder when the target is a symbolic link.
+  static std::string folder_of(const std::string& target);
 
   bool is_open() const { return file_.is_open(); }
   int fd() const { return file_.fd(); }
-  /// Syncs the new file, gives it the target's permission bits (and owner,
-  /// when run as root), renames it over the target and syncs the folder.
+  /// Gives the new file the target's permission bits (and owner, when run
+  /// as root; a new target gets 0666 less the umask), renames it over the
+  /// target, syncing the file before and the folder after with kSync.
   /// Returns 0 or errno; on failure the target is untouched and the new
   /// file removed.
   int commit();
@@ -55,26 +70,43 @@ class Replacement {
   File file_;
   std::string target_;  // the real file to replace
   std::string temp_;    // the new file's path while it exists
+  Durability durability_ = Durability::kSync;
+  RemoveOnInterrupt on_interrupt_;  // removes temp_ if the run is stopped
 };
 
-/// The output of a tool that may write over its own input: a Replacement
-/// when `path` names the file `*source`, otherwise `path` itself, created
-/// or truncated. Without a source it is always `path` itself.
+/// A tool's output file. Onto the tool's own source (the file `*source`)
+/// it is a synced Replacement. Otherwise it is a Replacement too wherever
+/// that keeps what the user sees: a name that does not exist yet, or a
+/// regular file of one link that the user owns, in a folder the user may
+/// write; so a run that fails or is stopped leaves such a file exactly as
+/// it was, and no file where there was none. Anything else (a device, a
+/// FIFO, a file with other links or of another owner, a file in a folder
+/// the user may not write) is `path` itself, created or truncated.
 class Destination {
  public:
   /// On failure the Destination is not open and `*err` holds errno.
   static Destination open(const std::string& path, const std::string* source, int* err);
 
-  bool is_open() const { return replaces_source() || file_.is_open(); }
-  int fd() const { return replaces_source() ? replacement_.fd() : file_.fd(); }
-  bool replaces_source() const { return replacement_.is_open(); }
+  bool is_open() const { return replaces() || file_.is_open(); }
+  int fd() const { return replaces() ? replacement_.fd() : file_.fd(); }
+  /// True when the output is written through a Replacement, false when
+  /// it is written straight into `path`.
+  bool replaces() const { return replacement_.is_open(); }
+  /// True when the output is the tool's own source.
+  bool replaces_source() const { return onto_source_; }
   /// Puts the written result in place: commits the replacement, or closes
   /// the file (a failed close may have lost data). Returns 0 or errno.
-  int commit() { return replaces_source() ? replacement_.commit() : file_.close(); }
+  int commit() { return replaces() ? replacement_.commit() : file_.close(); }
 
  private:
   Replacement replacement_;
   File file_;
+  bool onto_source_ = false;
 };
+
+/// True when `a` is a FIFO and `b` names that same FIFO: a tool cannot
+/// write back what it read from a FIFO, and opening it to write would wait
+/// for a reader that never comes.
+bool same_fifo(const std::string& a, const std::string& b);
 
 }  // namespace cli

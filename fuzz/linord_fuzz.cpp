@@ -35,6 +35,7 @@ class SilentSink : public linord::ConsoleSink {
  public:
   void text(std::string_view) override {}
   void progress_mark() override {}
+  void warning(std::string_view) override {}
   void system_error(std::string_view, int) override {}
 };
 

@@ -42,7 +42,7 @@ const std::string kFiveSorted = "a\r\nb\r\nc\r\nd\r\ne\r\n";
 // that do not depend on timing, and the destination.
 TEST(LinordExe, SingleGroupRunsWithExactConsole) {
   struct Case {
-    std::string in, console, sorted;
+    std::string in, console, sorted, warning;
   };
   const Case cases[] = {
       {kFive, kFiveUntilPass2 + "\rPass 2/2  100.00%  (5 lines, 15 bytes) done.\n", kFiveSorted},
@@ -52,7 +52,7 @@ TEST(LinordExe, SingleGroupRunsWithExactConsole) {
        "\rPass 1/2  100.00%  (0 lines, 0 bytes) done.\n"
        "\rPass 2/2  100.00%  (0 lines, 0 bytes) "
        "\rPass 2/2  100.00%  (0 lines, 0 bytes) done.\n",
-       ""},
+       "", "Warning: 5 bytes of notes.txt were not sorted (after its end byte 1A, or after a zero byte in a line).\n"},
   };
   for (const Case& c : cases) {
     testkit::ScratchDir dir;
@@ -60,7 +60,7 @@ TEST(LinordExe, SingleGroupRunsWithExactConsole) {
     auto r = dir.run(kExe, {"notes.txt"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, crlf(kTitle + summary("notes.txt", "notes.txt.srt") + c.console));
-    EXPECT_EQ(r.err, "    ");  // one space with every progress line
+    EXPECT_EQ(r.err, "    " + crlf(c.warning));  // one space with every progress line
     EXPECT_EQ(dir.read("notes.txt.srt"), c.sorted);
     EXPECT_FALSE(dir.exists("LINORD.TMP"));
     EXPECT_FALSE(dir.exists("LINORD.SEK"));
@@ -324,7 +324,8 @@ struct SmallDisk {
 
 // Sorting onto itself on a nearly full file system: the result does not
 // fit, so the run fails and the source stays as it was, with no new file
-// left beside it.
+// left beside it. The message blames the full folder and says the source
+// is whole.
 TEST(LinordExe, InPlaceSortOnAFullDiskKeepsTheSource) {
   testkit::ScratchDir dir;
   SmallDisk disk(dir.file("disk"));
@@ -334,10 +335,10 @@ TEST(LinordExe, InPlaceSortOnAFullDiskKeepsTheSource) {
   testkit::write_file(disk.path + "/f.txt", in);
   auto r = dir.run(kExe, {"disk/f.txt", "disk/f.txt"});
   EXPECT_EQ(r.status, 1);
-  const std::string tail = crlf("\nCan't write to disk/f.txt\n");
+  const std::string tail = crlf("\nCan't write to disk/f.txt\nThe source disk/f.txt is unchanged.\n");
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-  EXPECT_EQ(r.err.substr(r.err.find('d')), "disk/f.txt: No space left on device\r\n");
+  EXPECT_EQ(r.err.substr(r.err.find('d')), "disk: No space left on device\r\n");
   EXPECT_TRUE(testkit::read_file(disk.path + "/f.txt") == in) << "the source changed";
   EXPECT_EQ(std::filesystem::directory_iterator(disk.path)->path().filename(), "f.txt");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path), {}), 1);
@@ -347,7 +348,8 @@ TEST(LinordExe, InPlaceSortOnAFullDiskKeepsTheSource) {
 // The third pass writes the lower and the upper half of the lines at once,
 // each into its own part of the destination. On a disk too small for the
 // result the run fails as a single merge would: the reason, status 1, no
-// "done." for the third pass, and no work files left.
+// "done." for the third pass, no work files left, and the destination as
+// it was before the run.
 TEST(LinordExe, FullDiskInTheThirdPassFails) {
 #ifdef TREVIK_SANITIZED
   GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
@@ -358,6 +360,7 @@ TEST(LinordExe, FullDiskInTheThirdPassFails) {
   std::string in, sorted;
   scrambled_lines(400000, &in, &sorted);  // 2.8 MB through the work files, 3.2 MB sorted
   dir.write("in.txt", in);
+  dir.write("disk/out.txt", "an earlier result\r\n");
   testkit::RunOptions limited;
   limited.shell_prefix = "ulimit -v 9000;";
   auto r = dir.run(kExe, {"in.txt", "disk/out.txt"}, limited);
@@ -371,11 +374,8 @@ TEST(LinordExe, FullDiskInTheThirdPassFails) {
   EXPECT_FALSE(dir.exists("LINORD.TMP"));
   EXPECT_FALSE(dir.exists("LINORD.SEK"));
   EXPECT_EQ(dir.read("in.txt"), in);
-  // What did get out is the start of the sorted lines, with no gap where
-  // the upper half was to go.
-  const std::string out = dir.read("disk/out.txt");
-  EXPECT_LT(out.size(), sorted.size());
-  EXPECT_TRUE(sorted.compare(0, out.size(), out) == 0) << "the destination is no start of the result";
+  EXPECT_EQ(dir.read("disk/out.txt"), "an earlier result\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path), {}), 1);
 }
 
 // Where no new file can be made beside the source, sorting onto itself is
@@ -388,8 +388,9 @@ TEST(LinordExe, InPlaceSortRefusedWhereNoFileCanBeMade) {
   ASSERT_EQ(::mount(nullptr, disk.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
   auto r = dir.run(kExe, {"disk/f.txt", "disk/f.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, crlf(kTitle + summary("disk/f.txt", "disk/f.txt")));
-  EXPECT_EQ(r.err, "disk/f.txt: Read-only file system\r\n");
+  EXPECT_EQ(r.out, crlf(kTitle + summary("disk/f.txt", "disk/f.txt") +
+                        "The source disk/f.txt is unchanged.\n"));
+  EXPECT_EQ(r.err, "disk: Read-only file system\r\n");
   EXPECT_EQ(testkit::read_file(disk.path + "/f.txt"), "b\na\nc\n");
   EXPECT_FALSE(dir.exists("LINORD.TMP"));
   EXPECT_FALSE(dir.exists("LINORD.SEK"));

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -10,12 +12,6 @@
 
 namespace linord {
 namespace {
-
-std::string_view cut_at_zero(std::string_view text) {
-  const void* zero = std::memchr(text.data(), '\0', text.size());
-  if (zero) text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
-  return text;
-}
 
 // LF positions of 64 bytes as the bits of a word.
 std::uint64_t line_ends_of(const char* p) {
@@ -69,6 +65,14 @@ bool count_short_lines(std::string_view buf, std::size_t& length, std::uint64_t&
 }
 
 }  // namespace
+
+std::string_view LineSource::cut_at_zero(std::string_view text) {
+  const void* zero = std::memchr(text.data(), '\0', text.size());
+  if (!zero) return text;
+  const auto kept = static_cast<std::size_t>(static_cast<const char*>(zero) - text.data());
+  dropped_after_zero_ += text.size() - kept;
+  return text.substr(0, kept);
+}
 
 bool LineSource::next(std::string_view* piece) {
   if (met_end_) return false;
@@ -125,6 +129,7 @@ std::uint64_t LineSource::count_pieces() {
   std::uint64_t pieces = 0;
   std::size_t length = 0;  // of the line being read, so far
   for (std::string_view buf = reader_.peek(); !buf.empty(); buf = reader_.peek()) {
+    if (!saw_zero_ && std::memchr(buf.data(), '\0', buf.size()) != nullptr) saw_zero_ = true;
     if (count_short_lines(buf, length, pieces)) {
       reader_.consume(buf.size());
       continue;
@@ -144,6 +149,25 @@ std::uint64_t LineSource::count_pieces() {
   met_end_ = true;
   if (length > kMaxPiece) long_line_ = true;
   return pieces + pieces_of(length);
+}
+
+AfterEnd scan_after_end_of_text(int fd, std::uint64_t end_of_text, int* err) {
+  std::array<char, 1 << 16> block;
+  std::uint64_t at = end_of_text + 1;
+  for (;;) {
+    ssize_t got;
+    do {
+      got = ::pread(fd, block.data(), block.size(), static_cast<off_t>(at));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      *err = errno;
+      return AfterEnd::kFailed;
+    }
+    if (got == 0) return AfterEnd::kOnlyMarks;
+    for (ssize_t i = 0; i < got; ++i)
+      if (block[static_cast<std::size_t>(i)] != cli::kEndOfText) return AfterEnd::kBytes;
+    at += static_cast<std::uint64_t>(got);
+  }
 }
 
 }  // namespace linord

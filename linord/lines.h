@@ -29,6 +29,14 @@ class LineSource {
   /// True once a read has met the end of the input.
   bool exhausted() const { return met_end_; }
   bool saw_long_line() const { return long_line_; }
+  /// True when count_pieces() met a zero byte, which ends its piece's
+  /// text: the rest of that piece is not part of any line.
+  bool saw_zero() const { return saw_zero_; }
+  /// Bytes next() has dropped so far: each zero byte and what follows it
+  /// in its piece.
+  std::uint64_t dropped_after_zero() const { return dropped_after_zero_; }
+  /// True once the input ended at a byte 1A rather than at its end.
+  bool hit_end_of_text() const { return reader_.hit_end_of_text(); }
   int error() const { return reader_.error(); }
   /// Bytes of the file consumed so far, CR LF counting as two.
   std::uint64_t raw_position() const { return reader_.raw_consumed(); }
@@ -36,9 +44,19 @@ class LineSource {
  private:
   cli::Reader reader_;
   std::array<char, kMaxPiece> piece_{};
+  std::string_view cut_at_zero(std::string_view text);
+
   bool met_end_ = false;
   bool long_line_ = false;
+  bool saw_zero_ = false;
+  std::uint64_t dropped_after_zero_ = 0;
 };
+
+/// What follows the byte 1A at `end_of_text` in the regular file `fd`.
+enum class AfterEnd { kOnlyMarks, kBytes, kFailed };
+/// Reads the file after its byte 1A: nothing or further 1A bytes (the old
+/// end-of-file mark) give kOnlyMarks; kFailed leaves the errno in `*err`.
+AfterEnd scan_after_end_of_text(int fd, std::uint64_t end_of_text, int* err);
 
 /// A text output receiving lines with CR LF. A failed write is kept: every
 /// later write fails too, and error() holds the errno.

@@ -1,6 +1,8 @@
 #include "linord/linord.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -152,11 +154,6 @@ std::uint64_t default_memory_budget() {
 
 namespace {
 
-bool is_fifo(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-}
-
 class Run {
  public:
   Run(const Settings& s, const RunEnv& env)
@@ -168,6 +165,9 @@ class Run {
  private:
   Outcome open_files();
   Outcome read_source(std::uint64_t* lines, std::uint64_t* size);
+  Outcome refuse_dropping_in_place(const LineSource& reading);
+  void report_dropped_bytes();
+  Outcome explain(Outcome o);
   Outcome sort_and_write(std::uint64_t size, std::uint64_t lines);
   Outcome write_through_work_files(const PassSettings& settings, LineOutput& dest,
                                    LineOutput& tmp, const SegmentClasses* classes);
@@ -183,6 +183,10 @@ class Run {
   cli::Input source_;
   bool stream_source_ = false;  // a pipe or the like, read once into a spool
   bool spilled_ = false;        // the groups went through the work files
+  // Bytes after the byte 1A that ended the source, when any of them is
+  // more than a further 1A (a run of 1A bytes is the old end-of-file mark).
+  std::uint64_t dropped_after_end_ = 0;
+  std::uint64_t dropped_after_zero_ = 0;  // zero bytes and the rest of their pieces
   // When the destination is the source, the sorted lines go to a new file
   // that takes the source's place only once it is complete, so a full disk
   // or a kill never costs a line of the source.
@@ -190,41 +194,58 @@ class Run {
 };
 
 Outcome Run::open_files() {
+  // A run empties its work files at the start and deletes them at the
+  // end: neither may be the source or the destination, by any name.
+  for (const std::string* name : {&s_.source, &s_.destination})
+    if (const char* work = work_.work_file_named(*name)) return {Failure::kIsWorkFile, *name, 0, work};
   // Opening a FIFO waits for a writer; one that is also the destination
   // could never be written back, so it is refused before anything waits.
-  if (is_fifo(s_.source) && cli::same_file(s_.source, s_.destination))
-    return {Failure::kSameFifo, s_.source, 0};
+  if (cli::same_fifo(s_.source, s_.destination)) return {Failure::kSameFifo, s_.source, 0};
   int err = 0;
   source_ = cli::open_input(s_.source, &err);
   if (!source_.file.is_open()) return {Failure::kOpen, s_.source, err};
   // The work files are claimed before the destination is touched, so a run
-  // that finds them busy leaves alone the output of the run that has them
-  // (often the same destination, when a command is started twice).
+  // that finds them busy or unfit leaves alone the output of the run that
+  // has them (often the same destination, when a command is started twice).
   int work_err = 0;
   WorkFiles::OpenResult work = work_.lock(&work_err);
-  if (work == WorkFiles::OpenResult::kBusy) return {Failure::kBusy, {}, 0};
-  // Onto the source itself, the result goes to a new file that replaces it
-  // once complete, so the source is never lost half-way.
-  dest_ = cli::Destination::open(s_.destination, &s_.source, &err);
-  if (!dest_.is_open())
-    return {Failure::kOpen, s_.destination, err};
-  if (work == WorkFiles::OpenResult::kOk) work = work_.create(&work_err);
+  if (work == WorkFiles::OpenResult::kOk) {
+    // The result goes to a new file that takes the destination's place
+    // only once complete, so a failed or stopped run leaves it as it was;
+    // onto the source itself, that new file is synced first.
+    dest_ = cli::Destination::open(s_.destination, &s_.source, &err);
+    if (!dest_.is_open()) {
+      Outcome o{Failure::kOpen, s_.destination, err};
+      if (cli::same_file(s_.source, s_.destination))
+        o.error_name = cli::Replacement::folder_of(s_.destination);
+      return o;
+    }
+    work = work_.create(&work_err);
+  }
   switch (work) {
     case WorkFiles::OpenResult::kOk: return {};
     case WorkFiles::OpenResult::kTmpFailed: return {Failure::kOpen, kTmpName, work_err};
     case WorkFiles::OpenResult::kSekFailed: return {Failure::kOpen, kSekName, work_err};
+    case WorkFiles::OpenResult::kTmpRefused:
+      return {Failure::kNotAWorkFile, work_.path(kTmpName), 0, work_.refusal()};
+    case WorkFiles::OpenResult::kSekRefused:
+      return {Failure::kNotAWorkFile, work_.path(kSekName), 0, work_.refusal()};
     case WorkFiles::OpenResult::kBusy: break;
   }
   return {Failure::kBusy, {}, 0};
 }
 
 // The reading pass: counts the pieces and measures the source. A stream is
-// first read to its end, so its bytes can be read again by the passes.
+// first read up to its end, or its byte 1A, so its bytes can be read again
+// by the passes.
 Outcome Run::read_source(std::uint64_t* lines, std::uint64_t* size) {
   console_.text(kReading);
   stream_source_ = source_.stream;
-  if (cli::SpoolFailure f = cli::spool(source_); f.error != 0)
-    return {Failure::kRead, s_.source, f.error};
+  if (cli::SpoolFailure f = cli::spool(source_, cli::SpoolEnd::kEndOfText); f.error != 0) {
+    Outcome o{Failure::kRead, s_.source, f.error};
+    if (!f.while_reading) o.error_name = cli::temporary_folder();
+    return o;
+  }
   *size = source_.size;
   LineSource reading(source_.file.fd());
   *lines = reading.count_pieces();
@@ -232,22 +253,68 @@ Outcome Run::read_source(std::uint64_t* lines, std::uint64_t* size) {
   if (reading.saw_long_line()) console_.text(kLongLines);
   console_.printf(kSizeLine, static_cast<unsigned long long>(*lines),
                   static_cast<long long>(reading.raw_position()));
-  return {};
+  if (reading.hit_end_of_text() && !stream_source_) {
+    // What lies after the byte 1A is never read as lines. A stream stopped
+    // there; a file is looked at once more, to tell the old end-of-file
+    // mark (nothing but 1A bytes) from bytes that the run would drop.
+    int err = 0;
+    switch (scan_after_end_of_text(source_.file.fd(), reading.raw_position(), &err)) {
+      case AfterEnd::kOnlyMarks: break;
+      case AfterEnd::kBytes: dropped_after_end_ = *size - reading.raw_position() - 1; break;
+      case AfterEnd::kFailed: return {Failure::kRead, s_.source, err};
+    }
+  }
+  return refuse_dropping_in_place(reading);
+}
+
+// Sorted onto itself, the source would lose for good every byte that text
+// mode does not read: so such a source is not replaced.
+Outcome Run::refuse_dropping_in_place(const LineSource& reading) {
+  if (!dest_.replaces_source() || (dropped_after_end_ == 0 && !reading.saw_zero())) return {};
+  return {Failure::kWouldDrop, s_.source, 0};
+}
+
+// With a separate destination the source keeps what the run dropped; the
+// user hears how much that was.
+void Run::report_dropped_bytes() {
+  const std::uint64_t dropped = dropped_after_end_ + dropped_after_zero_;
+  if (dropped == 0) return;
+  char line[256 + PATH_MAX];
+  int n = std::snprintf(line, sizeof line, kDroppedBytes, static_cast<unsigned long long>(dropped),
+                        s_.source.c_str());
+  if (n > 0) console_.warning(std::string_view(line, std::min<std::size_t>(n, sizeof line - 1)));
 }
 
 Outcome Run::execute() {
-  if (Outcome o = open_files(); o.failed()) return o;
+  if (Outcome o = open_files(); o.failed()) return explain(o);
   std::uint64_t lines = 0, size = 0;
-  if (Outcome o = read_source(&lines, &size); o.failed()) return o;
+  if (Outcome o = read_source(&lines, &size); o.failed()) return explain(o);
   if (size <= static_cast<std::uint64_t>(kTooShortSize)) {
     console_.text(kTooShort);
+    // A separate destination is left empty, as a run that sorts nothing
+    // leaves it; a source sorted onto itself stays as it is.
+    if (!dest_.replaces_source())
+      if (int e = dest_.commit()) return explain({Failure::kClose, s_.destination, e});
     return {};
   }
-  if (::lseek(source_.file.fd(), 0, SEEK_SET) != 0) return {Failure::kRead, s_.source, errno};
-  Outcome o = sort_and_write(size, lines);
-  // A failed run leaves the work files only where they hold lines that
-  // exist nowhere else: those of a stream, which cannot be read again.
-  if (o.failed() && spilled_ && stream_source_) work_.keep();
+  if (::lseek(source_.file.fd(), 0, SEEK_SET) != 0) return explain({Failure::kRead, s_.source, errno});
+  return explain(sort_and_write(size, lines));
+}
+
+// What the user needs to hear beside a failure: that a source sorted onto
+// itself is unchanged, and where lines that exist nowhere else went.
+Outcome Run::explain(Outcome o) {
+  if (!o.failed()) return o;
+  if (dest_.replaces_source()) {
+    o.unchanged = s_.source;
+    // The new file was being made in the source's folder: that folder is
+    // what was full or closed to writing, not the intact source.
+    if (o.name == s_.destination && o.error_name.empty())
+      o.error_name = cli::Replacement::folder_of(s_.destination);
+  }
+  // The work file is the only copy of the lines of a stream, which cannot
+  // be read again: it moves out of the way of the next run.
+  if (spilled_ && stream_source_) o.kept = work_.keep_lines();
   return o;
 }
 
@@ -266,6 +333,7 @@ Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
     groups = run_groups(settings, state_, source, dest, tmp,
                         [this](std::uint64_t end) { return work_.append_segment_end(end); },
                         classes);
+    dropped_after_zero_ = source.dropped_after_zero();
   }
   spilled_ = groups.spilled;
   if (groups.outcome.failed()) return groups.outcome;
@@ -275,6 +343,7 @@ Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
   const Counters& c = state_.counters;
   state_.progress.show(2, c.merged, c.expected, c.written, dest.position());
   state_.progress.done();
+  report_dropped_bytes();
   return {};
 }
 
@@ -291,6 +360,7 @@ Outcome Run::write_through_work_files(const PassSettings& settings, LineOutput& 
   if (Outcome o = complete_destination(dest); o.failed()) return o;
   state_.progress.show(3, merged.taken, c.written, merged.written, dest.position());
   state_.progress.done();
+  report_dropped_bytes();
   return {};
 }
 
@@ -316,21 +386,24 @@ Outcome run(const Settings& settings, const RunEnv& env) {
   }
 }
 
-void report(const Outcome& o, ConsoleSink& console) {
+namespace {
+
+void report_failure(const Outcome& o, ConsoleSink& console) {
+  const std::string& error_name = o.error_name.empty() ? o.name : o.error_name;
   switch (o.failure) {
     case Failure::kNone:
       return;
     case Failure::kOpen:
     case Failure::kClose:
-      console.system_error(o.name, o.error);
+      console.system_error(error_name, o.error);
       return;
     case Failure::kRead:
       console.text("\n");
-      console.system_error(o.name, o.error);
+      console.system_error(error_name, o.error);
       return;
     case Failure::kWrite:
       console.printf(kCantWrite, o.name.c_str());
-      console.system_error(o.name, o.error);
+      console.system_error(error_name, o.error);
       return;
     case Failure::kSekWrite:
       console.text(kCantWriteSek);
@@ -348,7 +421,24 @@ void report(const Outcome& o, ConsoleSink& console) {
     case Failure::kSameFifo:
       console.printf(kSameFifo, o.name.c_str());
       return;
+    case Failure::kIsWorkFile:
+      console.printf(kIsWorkFile, o.name.c_str(), o.detail);
+      return;
+    case Failure::kNotAWorkFile:
+      console.printf(kNotAWorkFile, o.name.c_str(), o.detail);
+      return;
+    case Failure::kWouldDrop:
+      console.printf(kWouldDrop, o.name.c_str());
+      return;
   }
+}
+
+}  // namespace
+
+void report(const Outcome& o, ConsoleSink& console) {
+  report_failure(o, console);
+  if (!o.unchanged.empty()) console.printf(kSourceUnchanged, o.unchanged.c_str());
+  if (!o.kept.empty()) console.printf(kLinesKept, o.kept.c_str());
 }
 
 }  // namespace linord

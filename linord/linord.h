@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "linord/outcome.h"
+#include "linord/lines.h"
 #include "linord/passes.h"
 #include "linord/progress.h"
 
@@ -44,6 +45,16 @@ inline constexpr char kCantWrite[] = "\nCan't write to %s\n";
 /// A FIFO hands its bytes out once: sorted onto itself, nothing would be
 /// left to write back.
 inline constexpr char kSameFifo[] = "Can't sort a pipe onto itself: %s\n";
+/// Sorted onto itself, the source would lose what text mode never reads.
+inline constexpr char kWouldDrop[] =
+    "%s holds bytes that sorting drops (after its end byte 1A, or after a zero byte in a line),\n"
+    "so it is not sorted onto itself. Sort it into another file to keep it whole.\n";
+/// After a failed run onto the source: the sorted lines went to a new file,
+/// which is gone, so the user's only copy is as it was.
+inline constexpr char kSourceUnchanged[] = "The source %s is unchanged.\n";
+/// On standard error after a run into another file that dropped bytes.
+inline constexpr char kDroppedBytes[] =
+    "Warning: %llu bytes of %s were not sorted (after its end byte 1A, or after a zero byte in a line).\n";
 
 /// A source of this many bytes or fewer is not sorted.
 inline constexpr std::int64_t kTooShortSize = 3;

@@ -166,7 +166,10 @@ TEST(Run, DeleteSameLinesAcrossGroups) {
 // A destination that cannot take the lines fails in the third pass. The
 // work files go with the run when the source still holds every line; from
 // a pipe, whose lines exist nowhere else now, they stay as written.
-TEST(Run, FailedWriteInThirdPassKeepsWorkFilesOnlyForAStream) {
+// The lines of a stream exist nowhere else once it is read: a failed run
+// moves them to a file of their own and says where, as its last message;
+// the work files go in every case.
+TEST(Run, FailedWriteInThirdPassKeepsTheLinesOnlyForAStream) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   const std::string in = "c\nb\nline with CR\r\r\n";
   for (bool from_pipe : {false, true}) {
@@ -184,19 +187,29 @@ TEST(Run, FailedWriteInThirdPassKeepsWorkFilesOnlyForAStream) {
     Console r = sort_in(dir, {source, "/dev/full"}, 1, 0);
     if (from_pipe) ::close(fds[0]);
     EXPECT_EQ(r.status, 1);
-    const std::string tail = "\nCan't write to /dev/full\n";
+    const std::string kept_name = "LINORD-" + std::to_string(::getpid()) + ".txt";
+    const std::string tail = "\nCan't write to /dev/full\n" +
+        (from_pipe ? "The lines read so far are kept, sorted in parts, in " + dir.file(kept_name) + ".\n"
+                   : std::string());
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
     EXPECT_EQ(r.err.substr(r.err.find('/')), "/dev/full: " + std::to_string(ENOSPC) + "\n");
+    EXPECT_FALSE(dir.exists("LINORD.TMP"));
+    EXPECT_FALSE(dir.exists("LINORD.SEK"));
     if (!from_pipe) {
-      EXPECT_FALSE(dir.exists("LINORD.TMP"));
-      EXPECT_FALSE(dir.exists("LINORD.SEK"));
+      EXPECT_FALSE(dir.exists(kept_name));
       continue;
     }
-    EXPECT_EQ(dir.read("LINORD.TMP"), "c\r\nb\r\nline with CR\r\r\n");
-    // The last line ends with a line end, so a fourth group finds nothing
-    // and notes an empty segment.
-    EXPECT_EQ(dir.read("LINORD.SEK"), std::string("\3\0\0\0\6\0\0\0\x15\0\0\0\x15\0\0\0", 16));
+    EXPECT_EQ(dir.read(kept_name), "c\r\nb\r\nline with CR\r\r\n");
+    // A second failure in the same process keeps its lines beside the first.
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], in.data(), in.size()), static_cast<ssize_t>(in.size()));
+    ::close(fds[1]);
+    r = sort_in(dir, {"/proc/self/fd/" + std::to_string(fds[0]), "/dev/full"}, 1, 0);
+    ::close(fds[0]);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.read(kept_name), "c\r\nb\r\nline with CR\r\r\n");
+    EXPECT_EQ(dir.read("LINORD-" + std::to_string(::getpid()) + "-1.txt"), "c\r\nb\r\nline with CR\r\r\n");
   }
 }
 

@@ -15,6 +15,7 @@ class StandardConsole : public linord::ConsoleSink {
  public:
   void text(std::string_view s) override { cli::out().write(s); }
   void progress_mark() override { cli::err().write(" "); }
+  void warning(std::string_view s) override { cli::err().write(s); }
   void system_error(std::string_view name, int error) override {
     cli::print_system_error(name, error);
   }

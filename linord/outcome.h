@@ -11,6 +11,9 @@ enum class Failure {
   kNone,
   kOpen,      // a file cannot be opened or created: system error for `name`
   kSameFifo,  // source and destination are one FIFO, which cannot be rewritten
+  kIsWorkFile,    // `name` is the work file `detail`: refused before any file is touched
+  kNotAWorkFile,  // the work file `name` is `detail` (a link, a FIFO ...): refused
+  kWouldDrop,     // sorted onto itself, the source `name` would lose bytes text mode drops
   kBusy,      // another run holds the work files of this folder
   kRead,      // reading the source failed: a line end, then the system error
   kWrite,     // writing to `name` failed: "Can't write to", then the system error
@@ -24,6 +27,15 @@ struct Outcome {
   Failure failure = Failure::kNone;
   std::string name;
   int error = 0;
+  const char* detail = "";
+  // Where the system error's text belongs when that is not `name`: the
+  // temporary folder a stream was kept in, the folder of a replacement.
+  std::string error_name = {};
+  // The source when the destination replaces it and the run failed: the
+  // report says it is unchanged.
+  std::string unchanged = {};
+  // Where the lines of a failed run from a stream were kept.
+  std::string kept = {};
 
   bool failed() const { return failure != Failure::kNone; }
   int status() const { return failed() ? 1 : 0; }

@@ -12,12 +12,14 @@ namespace linord {
 inline constexpr char kDone[] = "done.\n";
 
 /// Where a run's console text goes: standard output for text, one space on
-/// standard error with every progress line, and system error messages.
+/// standard error with every progress line, warnings on standard error,
+/// and system error messages.
 class ConsoleSink {
  public:
   virtual ~ConsoleSink() = default;
   virtual void text(std::string_view s) = 0;
   virtual void progress_mark() = 0;
+  virtual void warning(std::string_view s) = 0;
   virtual void system_error(std::string_view name, int error) = 0;
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };

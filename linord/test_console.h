@@ -14,6 +14,7 @@ class Recorder : public ConsoleSink {
  public:
   void text(std::string_view s) override { out += s; }
   void progress_mark() override { err += ' '; }
+  void warning(std::string_view s) override { err += s; }
   void system_error(std::string_view name, int error) override {
     err += std::string(name) + ": " + std::to_string(error) + "\n";
   }

@@ -4,7 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
 #include <new>
 #include <optional>
 #include <fcntl.h>
@@ -13,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/console.h"
+
 namespace linord {
 
 std::string WorkFiles::path(std::string_view name) const {
@@ -20,34 +24,119 @@ std::string WorkFiles::path(std::string_view name) const {
   return dir_ + "/" + std::string(name);
 }
 
+namespace {
+
+bool same_inode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What makes an existing file unfit to be a work file, or nullptr.
+const char* unfit(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (!S_ISREG(st.st_mode)) return "a device or socket";
+  if (st.st_nlink != 1) return "a file with other names";
+  if (st.st_uid != ::geteuid()) return "another user's file";
+  return nullptr;
+}
+
+// Opens or creates a work file for reading and writing without following
+// a link and without waiting on a FIFO. `*refusal` says why an existing
+// file cannot serve; `*created` whether this call made the file.
+cli::File open_work_file(const std::string& path, const char** refusal, bool* created, int* err) {
+  *refusal = nullptr;
+  struct stat st;
+  const bool existed = ::lstat(path.c_str(), &st) == 0;
+  if (existed && (*refusal = unfit(st)) != nullptr) return cli::File();
+  cli::show_console();
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // Something took the name between the look and the open.
+    if (errno == ELOOP) *refusal = "a symbolic link";
+    else if (errno == EISDIR) *refusal = "a folder";
+    else *err = errno;
+    return cli::File();
+  }
+  cli::File file(fd);
+  if (::fstat(fd, &st) != 0) {
+    *err = errno;
+    return cli::File();
+  }
+  if ((*refusal = unfit(st)) != nullptr) return cli::File();
+  // A work file left by an earlier run may have been readable by others;
+  // the lines of this one are not.
+  if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
+    *err = errno;
+    return cli::File();
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *created = !existed;
+  return file;
+}
+
+// True while `name` still leads to the file open as `fd`.
+bool still_names(const std::string& name, int fd) {
+  struct stat by_fd, by_name;
+  return fd >= 0 && ::fstat(fd, &by_fd) == 0 && ::lstat(name.c_str(), &by_name) == 0 &&
+         same_inode(by_fd, by_name);
+}
+
+}  // namespace
+
 WorkFiles::OpenResult WorkFiles::lock(int* err) {
   const std::string tmp_path = path(kTmpName);
   // The file is emptied only once the lock is ours: truncating first would
   // wipe the segments of a run in progress. A run that ends deletes the
   // file it locked, so after locking the name must still lead to it.
+  cli::remove_on_interrupt_install();
   for (int attempt = 0;; ++attempt) {
-    created_ = ::access(tmp_path.c_str(), F_OK) != 0;
-    cli::File tmp = cli::File::open_write_keep(tmp_path, err);
+    bool created = false;
+    cli::File tmp = open_work_file(tmp_path, &refusal_, &created, err);
+    if (refusal_ != nullptr) return OpenResult::kTmpRefused;
     if (!tmp.is_open()) return OpenResult::kTmpFailed;
-    if (::flock(tmp.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return OpenResult::kBusy;
-    struct stat by_fd, by_name;
-    bool current = ::fstat(tmp.fd(), &by_fd) == 0 && ::stat(tmp_path.c_str(), &by_name) == 0 &&
-                   by_fd.st_dev == by_name.st_dev && by_fd.st_ino == by_name.st_ino;
-    if (!current && attempt < 8) continue;
-    lock_ = cli::File(::dup(tmp.fd()));
-    tmp_ = std::move(tmp);
-    return OpenResult::kOk;
+    if (::flock(tmp.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      if (created && still_names(tmp_path, tmp.fd())) ::unlink(tmp_path.c_str());
+      return OpenResult::kBusy;
+    }
+    if (!still_names(tmp_path, tmp.fd()) && attempt < 8) continue;
+    tmp_created_ = created;
+    if (created) tmp_on_interrupt_ = cli::RemoveOnInterrupt(tmp_path);
+    tmp_held_ = std::move(tmp);
+    break;
   }
+  const std::string sek_path = path(kSekName);
+  sek_held_ = open_work_file(sek_path, &refusal_, &sek_created_, err);
+  if (refusal_ != nullptr) return OpenResult::kSekRefused;
+  if (!sek_held_.is_open()) return OpenResult::kSekFailed;
+  if (sek_created_) sek_on_interrupt_ = cli::RemoveOnInterrupt(sek_path);
+  return OpenResult::kOk;
 }
 
 WorkFiles::OpenResult WorkFiles::create(int* err) {
-  if (::ftruncate(tmp_.fd(), 0) != 0) {
+  if (::ftruncate(tmp_held_.fd(), 0) != 0) {
     *err = errno;
     return OpenResult::kTmpFailed;
   }
+  if (::ftruncate(sek_held_.fd(), 0) != 0) {
+    *err = errno;
+    return OpenResult::kSekFailed;
+  }
   made_ = true;
-  sek_ = cli::File::open_write(path(kSekName), err);
-  return sek_.is_open() ? OpenResult::kOk : OpenResult::kSekFailed;
+  // From here on the files hold this run's lines: an interrupt removes
+  // them even where an earlier run had left them.
+  if (!tmp_created_) tmp_on_interrupt_ = cli::RemoveOnInterrupt(path(kTmpName));
+  if (!sek_created_) sek_on_interrupt_ = cli::RemoveOnInterrupt(path(kSekName));
+  tmp_ = cli::File(::dup(tmp_held_.fd()));
+  sek_ = cli::File(::dup(sek_held_.fd()));
+  if (!tmp_.is_open() || !sek_.is_open()) {
+    *err = errno;
+    return tmp_.is_open() ? OpenResult::kSekFailed : OpenResult::kTmpFailed;
+  }
+  return OpenResult::kOk;
 }
 
 int WorkFiles::append_segment_end(std::uint64_t end) {
@@ -57,15 +146,76 @@ int WorkFiles::append_segment_end(std::uint64_t end) {
   return cli::write_all(sek_.fd(), record, sizeof record);
 }
 
+cli::File WorkFiles::reopen(std::string_view name, int* err) const {
+  const cli::File& held = name == kSekName ? sek_held_ : tmp_held_;
+  cli::File file(::dup(held.fd()));
+  if (!file.is_open() || ::lseek(file.fd(), 0, SEEK_SET) != 0) {
+    *err = errno;
+    return cli::File();
+  }
+  return file;
+}
+
+std::string WorkFiles::keep_lines() {
+  const std::string tmp_path = path(kTmpName);
+  if (!still_names(tmp_path, tmp_held_.fd())) return {};
+  // A name with the process id, and a number when an earlier run with the
+  // same id kept its lines here too; link() never replaces a file.
+  const std::string base = path("LINORD-" + std::to_string(::getpid()));
+  for (int n = 0; n < 1000; ++n) {
+    std::string kept = base + (n == 0 ? "" : "-" + std::to_string(n)) + ".txt";
+    if (::link(tmp_path.c_str(), kept.c_str()) == 0) {
+      kept_ = true;
+      remove();
+      return kept;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
 void WorkFiles::remove() {
-  if (!lock_.is_open()) return;  // never locked, or already gone
   tmp_.close();
   sek_.close();
-  if (!keep_) {
-    if (made_) ::unlink(path(kSekName).c_str());
-    if (made_ || created_) ::unlink(path(kTmpName).c_str());
+  // Only names that still lead to this run's files are deleted: in a
+  // folder others may write to, a name may have been taken meanwhile.
+  const std::string sek_path = path(kSekName), tmp_path = path(kTmpName);
+  if ((made_ || kept_ || sek_created_) && still_names(sek_path, sek_held_.fd()))
+    ::unlink(sek_path.c_str());
+  if ((made_ || tmp_created_) && still_names(tmp_path, tmp_held_.fd())) ::unlink(tmp_path.c_str());
+  sek_on_interrupt_.forget();
+  tmp_on_interrupt_.forget();
+  sek_held_.close();
+  tmp_held_.close();
+  made_ = tmp_created_ = sek_created_ = false;
+}
+
+const char* WorkFiles::work_file_named(const std::string& file) const {
+  // Follow links by hand as far as they lead, so that a dangling link to a
+  // work file's name is caught as well.
+  std::string name = file;
+  struct stat st;
+  for (int hops = 0; hops < 40 && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(name.c_str(), target, sizeof target - 1);
+    if (n <= 0) break;
+    std::string to(target, static_cast<std::size_t>(n));
+    std::string::size_type slash = name.rfind('/');
+    name = to[0] == '/' || slash == std::string::npos ? to : name.substr(0, slash + 1) + to;
   }
-  lock_.close();
+  for (const char* work : {kTmpName, kSekName}) {
+    const std::string work_path = path(work);
+    if (cli::same_file(name, work_path)) return work;
+    if (::stat(name.c_str(), &st) == 0) continue;
+    std::string::size_type slash = name.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    struct stat a, b;
+    if (base == work && ::stat(folder.c_str(), &a) == 0 &&
+        ::stat(dir_.empty() ? "." : dir_.c_str(), &b) == 0 && same_inode(a, b))
+      return work;
+  }
+  return nullptr;
 }
 
 std::vector<std::uint64_t> unwrap_segment_ends(const std::vector<std::uint32_t>& stored) {
@@ -147,7 +297,7 @@ class SegmentReader {
 // Reads the whole of "LINORD.SEK".
 Outcome read_segment_ends(const WorkFiles& work, std::vector<std::uint64_t>* ends) {
   int err = 0;
-  cli::File sek = cli::File::open_read(work.path(kSekName), &err);
+  cli::File sek = work.reopen(kSekName, &err);
   if (!sek.is_open()) return {Failure::kOpen, kSekName, err};
   std::int64_t size = cli::file_size(sek.fd(), &err);
   std::vector<std::uint32_t> stored;
@@ -559,7 +709,7 @@ MergeResult merge_segments(const PassSettings& settings, RunState& state, const 
   result.outcome = read_segment_ends(work, &ends);
   if (result.outcome.failed()) return result;
   int err = 0;
-  cli::File tmp = cli::File::open_read(work.path(kTmpName), &err);
+  cli::File tmp = work.reopen(kTmpName, &err);
   if (!tmp.is_open()) {
     result.outcome = {Failure::kOpen, kTmpName, err};
     return result;

@@ -3,8 +3,9 @@
 // "LINORD.TMP" and the end of each segment is noted in "LINORD.SEK" as a
 // 4-byte little-endian offset; the third pass merges all segments into the
 // destination. A lock on "LINORD.TMP" keeps a second run in the same
-// folder from touching the work files of a run in progress, and the work
-// files go away with the run unless it asks to keep them.
+// folder from touching the work files of a run in progress. The work files
+// go away with the run, interrupted or not, unless they hold lines that
+// exist nowhere else; those are moved to a name of their own.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "cli/file.h"
+#include "cli/interrupt.h"
 #include "linord/lines.h"
 #include "linord/outcome.h"
 #include "linord/passes.h"
@@ -27,51 +29,78 @@ inline constexpr char kMallocProblem[] = "Error: Malloc problem.\n";
 inline constexpr char kSekReadProblem[] = "LINORD.SEK read problem\n";
 inline constexpr char kWorkFilesBusy[] =
     "LINORD.TMP and LINORD.SEK are in use by another LINORD run in this folder.\n";
+/// A file that stands where a work file would go, but is no file of a
+/// run: the run would follow it, wait on it or hand its lines to it.
+inline constexpr char kNotAWorkFile[] =
+    "%s is %s, not a work file: remove it or sort in another folder.\n";
+/// The source or destination is one of the work files, which a run empties
+/// at its start and deletes at its end.
+inline constexpr char kIsWorkFile[] =
+    "%s is the work file %s of this folder: rename it or sort in another folder.\n";
+/// After a failed run from a pipe: the work file held the only copy of the
+/// lines read, so it was moved out of the next run's way.
+inline constexpr char kLinesKept[] = "The lines read so far are kept, sorted in parts, in %s.\n";
 
 class WorkFiles {
  public:
-  enum class OpenResult { kOk, kTmpFailed, kBusy, kSekFailed };
+  enum class OpenResult { kOk, kTmpFailed, kBusy, kSekFailed, kTmpRefused, kSekRefused };
 
   /// `dir` is where the work files live; empty means the current folder.
   explicit WorkFiles(std::string dir) : dir_(std::move(dir)) {}
   WorkFiles(const WorkFiles&) = delete;
   WorkFiles& operator=(const WorkFiles&) = delete;
-  /// Deletes the work files this run made, unless keep() was called; a
-  /// "LINORD.TMP" that only lock() brought into being goes too.
+  /// Deletes the work files this run made, unless keep_lines() moved them;
+  /// files that only lock() brought into being go too.
   ~WorkFiles() { remove(); }
 
-  /// Takes the lock on "LINORD.TMP" (creating it, but leaving its bytes
-  /// alone), then empties it and creates "LINORD.SEK". On kTmpFailed or
-  /// kSekFailed `*err` holds the errno.
+  /// lock(), then create().
   OpenResult open(int* err) {
     OpenResult r = lock(err);
     return r == OpenResult::kOk ? create(err) : r;
   }
-  /// The first half of open(): only the lock, so that a run can learn that
-  /// the files are busy before it touches any file of its own.
+  /// Takes the lock on "LINORD.TMP", then opens "LINORD.SEK", both without
+  /// touching their bytes. Neither is followed through a symbolic link; a
+  /// new one is made with mode 0600, and one that exists is taken only
+  /// when it is a regular file of one link that the user owns: anything
+  /// else is kTmpRefused or kSekRefused, with refusal() saying what it is.
+  /// On kTmpFailed or kSekFailed `*err` holds the errno.
   OpenResult lock(int* err);
-  /// The second half: empties "LINORD.TMP" and creates "LINORD.SEK".
+  /// The second half: empties both files.
   OpenResult create(int* err);
+  /// What a refused work file is ("a symbolic link", "a FIFO" ...).
+  const char* refusal() const { return refusal_; }
   int tmp_fd() const { return tmp_.fd(); }
   /// Notes where the segment just written ends; 0 or the errno.
   int append_segment_end(std::uint64_t end);
   /// Close the write handles; 0 or the errno of a failed close.
   int close_tmp() { return tmp_.close(); }
   int close_sek() { return sek_.close(); }
-  /// Leaves the files on disk when the run ends: they hold lines that
-  /// exist nowhere else.
-  void keep() { keep_ = true; }
+  /// A new descriptor for reading the work file `name` from its start: the
+  /// file this run holds, whatever the name leads to meanwhile.
+  cli::File reopen(std::string_view name, int* err) const;
+  /// Moves "LINORD.TMP" to a new name of its own, which no run ever
+  /// removes, for a run whose lines exist nowhere else; deletes
+  /// "LINORD.SEK". Returns the new name, or "" when the move failed (the
+  /// file then stays as "LINORD.TMP").
+  std::string keep_lines();
   /// Deletes "LINORD.SEK", then "LINORD.TMP", and gives up the lock.
   void remove();
   std::string path(std::string_view name) const;
+  /// The work file's name (kTmpName or kSekName) that `file` denotes, or
+  /// nullptr: the same file by any name or link, or, for a name that does
+  /// not exist yet, that name in the work files' folder.
+  const char* work_file_named(const std::string& file) const;
 
  private:
   std::string dir_;
-  cli::File tmp_, sek_;
-  cli::File lock_;        // keeps the lock after the write handle is closed
-  bool created_ = false;  // "LINORD.TMP" did not exist before lock()
-  bool made_ = false;     // create() emptied "LINORD.TMP" and made "LINORD.SEK"
-  bool keep_ = false;
+  cli::File tmp_, sek_;            // the write handles
+  cli::File tmp_held_, sek_held_;  // held to the end: the lock, reading, identity
+  bool tmp_created_ = false;       // lock() made "LINORD.TMP"
+  bool sek_created_ = false;       // lock() made "LINORD.SEK"
+  bool made_ = false;              // create() emptied both
+  bool kept_ = false;
+  const char* refusal_ = "";
+  cli::RemoveOnInterrupt tmp_on_interrupt_, sek_on_interrupt_;
 };
 
 /// Segment ends as stored (the low 32 bits of each offset) back to full

@@ -18,6 +18,7 @@ int report(const txtclean::Outcome& outcome, const txtclean::Settings& settings)
   using txtclean::Failure;
   switch (outcome.failure) {
     case Failure::kNone: return 0;
+    case Failure::kSameFifo: cli::err().printf(txtclean::kSameFifo, settings.input.c_str()); break;
     case Failure::kOpenInput: cli::print_system_error(settings.input, outcome.error); break;
     case Failure::kSpool: cli::print_system_error(cli::temporary_folder(), outcome.error); break;
     case Failure::kNoMemory: cli::err().printf(txtclean::kNoMemory, ull(outcome.asked)); break;

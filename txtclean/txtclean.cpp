@@ -200,6 +200,7 @@ void print_report(const Outcome& r, cli::Console& console) {
 }  // namespace
 
 Outcome run(const Settings& settings, cli::Console& console, std::size_t block) {
+  if (cli::same_fifo(settings.input, settings.output)) return failed(Failure::kSameFifo, 0);
   int error = 0;
   cli::Input in = cli::open_input(settings.input, &error);
   if (!in.file.is_open()) return failed(Failure::kOpenInput, error);

@@ -37,6 +37,9 @@ inline constexpr const char* kOutputSize = "   Output size: %llu\n";
 inline constexpr const char* kLines = "  Lines number: %llu\n";
 inline constexpr const char* kLongest = "  Longest line: %llu\n";
 inline constexpr const char* kAverage = "  Average line: %llu.%02llu\n";
+/// A FIFO hands its bytes out once, and opening it again to write would
+/// wait for a reader that never comes.
+inline constexpr const char* kSameFifo = "Can't clean a pipe onto itself: %s\n";
 
 inline constexpr int kStatusUsage = 3;
 inline constexpr std::string_view kDefaultExtension = ".asc";
@@ -121,6 +124,7 @@ inline constexpr std::size_t kInputBlock = 1 << 18;
 
 enum class Failure {
   kNone,
+  kSameFifo,     // input and output are one FIFO: refused before it is opened
   kOpenInput,    // the input cannot be opened, sized or (a stream) read; `error` holds errno
   kSpool,        // a stream input could not be kept in a temporary file
   kNoMemory,     // `asked` bytes of buffer could not be allocated

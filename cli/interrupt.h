@@ -1,0 +1,39 @@
+// Files a run removes when it is interrupted. A tool that writes a new
+// file (a replacement, a work file) names it here while the file exists;
+// SIGINT, SIGTERM or SIGHUP then remove every named file and end the
+// process by that same signal, as a Unix tool ends when it is stopped, so
+// an interrupted run leaves no half-written or hidden file behind.
+#pragma once
+
+#include <string>
+
+namespace cli {
+
+/// Catches SIGINT, SIGTERM and SIGHUP, unless the process was started with
+/// the signal ignored (a command run with nohup or in the background keeps
+/// ignoring it). Idempotent.
+void remove_on_interrupt_install();
+
+/// One file named for removal on an interrupt, for as long as this object
+/// lives or until forget(). The name is copied into a fixed slot, since
+/// the signal handler may neither allocate nor take a lock; a name that
+/// finds no free slot or does not fit is simply not covered.
+class RemoveOnInterrupt {
+ public:
+  RemoveOnInterrupt() = default;
+  explicit RemoveOnInterrupt(const std::string& path);
+  RemoveOnInterrupt(RemoveOnInterrupt&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+  RemoveOnInterrupt& operator=(RemoveOnInterrupt&& other) noexcept;
+  RemoveOnInterrupt(const RemoveOnInterrupt&) = delete;
+  RemoveOnInterrupt& operator=(const RemoveOnInterrupt&) = delete;
+  ~RemoveOnInterrupt() { forget(); }
+
+  /// The file is no longer removed on an interrupt: call it after the file
+  /// was renamed into place or deleted.
+  void forget();
+
+ private:
+  int slot_ = -1;
+};
+
+}  // namespace cli
