@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "cli/file.h"
 #include "cli/input.h"
+#include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/pair.h"
 #include "cli/wildcard.h"
@@ -275,6 +278,30 @@ TEST(Destination, OtherFilesAreWrittenInPlace) {
   EXPECT_TRUE(cli::same_fifo(dir.file("fifo"), dir.file("fifo")));
   EXPECT_FALSE(cli::same_fifo(dir.file("t"), dir.file("t")));
   EXPECT_FALSE(cli::same_fifo(dir.file("fifo"), dir.file("t")));
+}
+
+// An interrupt removes the files named at that moment, and only those, and
+// the process then ends by the signal itself.
+TEST(RemoveOnInterrupt, RemovesNamedFilesAndEndsByTheSignal) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    testkit::ScratchDir dir;
+    for (const char* name : {"named", "forgotten", "other"}) dir.write(name, "x");
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+      cli::remove_on_interrupt_install();
+      cli::RemoveOnInterrupt named(dir.file("named"));
+      cli::RemoveOnInterrupt forgotten(dir.file("forgotten"));
+      forgotten.forget();
+      raise(sig);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"forgotten", "other"}));
+  }
 }
 
 }  // namespace

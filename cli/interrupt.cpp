@@ -43,11 +43,10 @@ extern "C" void remove_and_end(int sig) {
 }  // namespace
 
 void remove_on_interrupt_install() {
-  static std::atomic<bool> installed{false};
-  if (installed.exchange(true)) return;
   for (int sig : kSignals) {
     struct sigaction old {};
-    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    if (::sigaction(sig, nullptr, &old) != 0) continue;
+    if (old.sa_handler == SIG_IGN || old.sa_handler == remove_and_end) continue;
     struct sigaction sa {};
     sa.sa_handler = remove_and_end;
     ::sigemptyset(&sa.sa_mask);

@@ -305,7 +305,7 @@ Outcome Run::execute() {
 // itself is unchanged, and where lines that exist nowhere else went.
 Outcome Run::explain(Outcome o) {
   if (!o.failed()) return o;
-  if (dest_.replaces_source()) {
+  if (dest_.replaces_source() && o.failure != Failure::kWouldDrop) {
     o.unchanged = s_.source;
     // The new file was being made in the source's folder: that folder is
     // what was full or closed to writing, not the intact source.

@@ -163,7 +163,9 @@ std::string WorkFiles::keep_lines() {
   // same id kept its lines here too; link() never replaces a file.
   const std::string base = path("LINORD-" + std::to_string(::getpid()));
   for (int n = 0; n < 1000; ++n) {
-    std::string kept = base + (n == 0 ? "" : "-" + std::to_string(n)) + ".txt";
+    std::string kept = base;
+    if (n != 0) kept.append("-").append(std::to_string(n));
+    kept.append(".txt");
     if (::link(tmp_path.c_str(), kept.c_str()) == 0) {
       kept_ = true;
       remove();

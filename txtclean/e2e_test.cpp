@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -289,6 +290,59 @@ TEST(TxtcleanExe, KilledInPlaceRunLeavesOriginalOrResult) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
       if (e.path().filename().string().starts_with(".x.asc.")) std::filesystem::remove(e.path());
   }
+}
+
+// Interrupted (SIGINT, SIGTERM, SIGHUP) at any moment of a run over its
+// own input, the tool removes its unfinished new file and ends by that
+// signal; the file holds the input or the whole result.
+TEST(TxtcleanExe, InterruptedInPlaceRunLeavesNoNewFile) {
+  testkit::ScratchDir dir;
+  const std::string original = binary_data(8u << 20);
+  dir.write("ref.asc", original);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(dir.run(kExe, {"ref.asc"}).status, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  const std::string result = read_whole(dir.file("ref.asc"));
+  std::filesystem::remove(dir.file("ref.asc"));
+
+  std::mt19937 random(77);
+  std::uniform_int_distribution<long> moment(0, took.count());
+  int stopped = 0;
+  for (int round = 0; round < 9; ++round) {
+    const int sig = (int[]){SIGINT, SIGTERM, SIGHUP}[round % 3];
+    dir.write("x.asc", original);
+    pid_t pid = spawn_quiet(kExe, {"x.asc"}, dir.path());
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    ::kill(pid, sig);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) {
+      ++stopped;
+      EXPECT_EQ(WTERMSIG(status), sig) << "round " << round;
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round;
+    }
+    const std::string now = read_whole(dir.file("x.asc"));
+    EXPECT_TRUE(now == original || now == result) << "round " << round << ": " << now.size();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "round " << round << ": a file was left beside the input";
+  }
+  EXPECT_GT(stopped, 0) << "no signal came while a run was going";
+}
+
+// One FIFO as input and output cannot be cleaned onto itself: refused at
+// once, before the tool waits on it.
+TEST(TxtcleanExe, SameFifoIsRefusedWithoutWaiting) {
+  testkit::ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("ff").c_str(), 0600), 0);
+  auto r = dir.run("/usr/bin/timeout", {"-s", "KILL", "10", kExe, "ff", "ff"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + "    Input file: ff\r\n   Output file: ff\r\n");
+  EXPECT_EQ(r.err, "Can't clean a pipe onto itself: ff\r\n");
 }
 
 // A small file system of its own, unmounted however the test ends.
