@@ -490,3 +490,20 @@ TEST(LinordExe, EveryMemoryLimitSortsOrSaysSo) {
 }
 
 }  // namespace
+
+// A stream read as text ends at its byte 1A: the run does not wait for the
+// writer to finish, even one that never does (here it writes zeros until
+// the pipe closes).
+TEST(LinordExe, StreamEndsAtItsEndOfTextByte) {
+  testkit::ScratchDir dir;
+  const auto start = std::chrono::steady_clock::now();
+  auto r = dir.run("/bin/sh", {"-c",
+                               "(printf 'b\\na\\n\\032'; exec cat /dev/zero) |"
+                               " timeout -s KILL 10 \"$0\" /dev/stdin out.txt",
+                               kExe});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(dir.read("out.txt"), "a\r\nb\r\n");
+  EXPECT_NE(r.out.find(crlf("(2 lines, 4 bytes)\n")), std::string::npos) << r.out;
+  EXPECT_LT(took, std::chrono::seconds(8));
+}
