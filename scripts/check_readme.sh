@@ -36,6 +36,8 @@ session="$work/session.sh"
   echo 'set -o pipefail'
   while IFS= read -r command; do
     printf '%s\n' "$command"
+    # The check's $ are expanded by the session, not here.
+    # shellcheck disable=SC2016
     printf 'status=$?; if ((status != 0)); then printf "%%s\\n" "README example ended with status $status:" %q >&2; exit 1; fi\n' \
       "$command"
   done <<<"$commands"
