@@ -62,6 +62,19 @@ TEST(CharstatExe, Runs) {
        "\r\n  x1.txt = 1 bytes\r\n  x2.txt = 1 bytes\r\n\r\nTotal length = 2 bytes\r\n"
        "\r\n  61 a 1\r\n  62 b 1\r\n",
        ""},
+      // Brackets are ordinary characters: a name with them counts that
+      // file, whether or not it holds "*" or "?", never a file they would
+      // select as a class.
+      {{{"a.txt", "a"}, {"[a].txt", "b"}},
+       {"[a].txt"},
+       0,
+       "\r\n  [a].txt = 1 bytes\r\n\r\n  62 b 1\r\n",
+       ""},
+      {{{"a1.bin", "a"}, {"x1.bin", "x"}, {"[ax]1.bin", "c"}},
+       {"[ax]*.bin"},
+       0,
+       "\r\n  [ax]1.bin = 1 bytes\r\n\r\n  63 c 1\r\n",
+       ""},
       // Reading the start of a process's own memory fails with EIO: that
       // file's counts are incomplete, which the run reports.
       {{},

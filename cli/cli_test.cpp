@@ -39,6 +39,31 @@ TEST(Wildcards, ExpandSortedAndKeepUnmatched) {
   EXPECT_EQ(expand({d + "\\*"}), std::vector<std::string>{d + "\\*"});
 }
 
+// Only "*" and "?" are wildcards: brackets and backslashes in a pattern
+// match themselves, never a class of characters or an escaped one.
+TEST(Wildcards, BracketsAndBackslashesAreOrdinary) {
+  testkit::ScratchDir dir;
+  for (const char* name : {"a1", "b1", "x1", "[ax]1", "q\\1", "q1"}) dir.write(name, "x");
+  const std::string d = dir.path() + "/";
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"[ax]?", {"[ax]1"}},
+      {"[ax]*", {"[ax]1"}},
+      {"[ab]*", {"[ab]*"}},  // a class would match a1 and b1
+      {"[!a]?", {"[!a]?"}},
+      {"q\\?", {"q\\1"}},  // the backslash is a character of the name
+      {"?1", {"a1", "b1", "q1", "x1"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> want;
+    for (const std::string& name : c.want) want.push_back(d + name);
+    EXPECT_EQ(expand({d + c.pattern}), want) << c.pattern;
+  }
+}
+
 TEST(SameFile, ComparesDeviceAndInode) {
   testkit::ScratchDir dir;
   dir.write("one", "1");

@@ -3,6 +3,23 @@
 #include <glob.h>
 
 namespace cli {
+namespace {
+
+// glob(3) also knows "[...]" classes and backslash escapes, which would let
+// a name with brackets match some other file ("[a].txt" naming "a.txt").
+// Only "*" and "?" are patterns here, so every "[", "]" and "\" is escaped
+// and glob matches it as the character itself.
+std::string only_star_and_question(const std::string& arg) {
+  std::string pattern;
+  pattern.reserve(arg.size() * 2);
+  for (char c : arg) {
+    if (c == '[' || c == ']' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+}  // namespace
 
 std::vector<std::string> expand_wildcards(int argc, char** argv) {
   std::vector<std::string> args;
@@ -13,7 +30,7 @@ std::vector<std::string> expand_wildcards(int argc, char** argv) {
       continue;
     }
     glob_t found{};
-    int rc = ::glob(arg.c_str(), GLOB_NOESCAPE, nullptr, &found);
+    int rc = ::glob(only_star_and_question(arg).c_str(), 0, nullptr, &found);
     if (rc == 0 && found.gl_pathc > 0) {
       for (std::size_t k = 0; k < found.gl_pathc; ++k) args.emplace_back(found.gl_pathv[k]);
     } else {

@@ -1,6 +1,7 @@
 // Expansion of "*" and "?" patterns in arguments, for the tools that take
 // file patterns. A shell usually expands them first; a quoted pattern
-// reaches the tool unexpanded and is expanded here the same way.
+// reaches the tool unexpanded and is expanded here, with "*" and "?" as
+// the only wildcards.
 #pragma once
 
 #include <string>
@@ -10,7 +11,8 @@ namespace cli {
 
 /// Returns argv[1..argc-1] with every argument that holds "*" or "?"
 /// replaced by the matching names in sorted (byte) order. A pattern that
-/// matches nothing stays as it is. Backslashes are taken literally.
+/// matches nothing stays as it is. "[", "]" and backslashes are ordinary
+/// characters: they match only themselves.
 std::vector<std::string> expand_wildcards(int argc, char** argv);
 
 }  // namespace cli

@@ -6,7 +6,11 @@
 # copyright in the machine-readable format and changelog.Debian.gz.
 include(GNUInstallDirs)
 
-set(TREVIK_MAINTAINER "Trevik tools maintainers <trevik-tools@trevik.org>"
+# The project has no mail domain of its own, so the address is at the
+# domain reserved for examples: nobody can own it and receive the mail.
+# Whoever publishes the packages puts their own name and address here (or
+# passes -DTREVIK_MAINTAINER="Name <address>" to cmake).
+set(TREVIK_MAINTAINER "Trevik tools maintainers <trevik-tools@example.org>"
     CACHE STRING "The Maintainer field of the Debian packages")
 
 set(CPACK_PACKAGE_NAME "trevik-tools")

@@ -11,14 +11,27 @@ namespace {
 const std::string kExe = DDMODES_EXE;
 const std::string kTitle = "\r\nTrevik: List of DirectDraw modes:\r\n\r\n";
 
-TEST(DdmodesExe, NoDisplayIsACreationError) {
+// The creation error on standard output stays as it is; one line on
+// standard error says which display could not be opened.
+TEST(DdmodesExe, NoDisplayIsACreationErrorNamingTheDisplay) {
   testkit::ScratchDir dir;
-  for (const char* display : {"DISPLAY=", "DISPLAY=:none"}) {
+  struct Case {
+    const char* env;
+    const char* shell_prefix;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"DISPLAY=", "", "ddmodes: cannot open the display: DISPLAY is not set\r\n"},
+      {"DISPLAY=:none", "", "ddmodes: cannot open the display :none\r\n"},
+      {"DISPLAY=:0", "unset DISPLAY;", "ddmodes: cannot open the display: DISPLAY is not set\r\n"},
+  };
+  for (const Case& c : cases) {
     testkit::RunOptions options;
-    options.env = {display};
+    options.env = {c.env};
+    options.shell_prefix = c.shell_prefix;
     auto r = dir.run(kExe, {}, options);
-    EXPECT_EQ(r.out, kTitle + "Error: DirectDrawCreate returns 1 0x1\r\n") << display;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, kTitle + "Error: DirectDrawCreate returns 1 0x1\r\n") << c.env << c.shell_prefix;
+    EXPECT_EQ(r.err, c.err) << c.env << c.shell_prefix;
     EXPECT_EQ(r.status, 1);
   }
 }

@@ -7,6 +7,8 @@
 int main() {
   return cli::run_main([] {
     auto source = ddmodes::make_x11_source();
-    return ddmodes::run(*source, [](std::string_view text) { cli::out().write(text); });
+    return ddmodes::run(
+        *source, [](std::string_view text) { cli::out().write(text); },
+        [](std::string_view text) { cli::err().write(text); });
   });
 }

@@ -25,10 +25,12 @@ std::string format_mode(const Mode& mode) {
                 static_cast<unsigned>(mode.refresh_rate));
 }
 
-int run(ModeSource& source, const Emit& emit) {
+int run(ModeSource& source, const Emit& emit, const Emit& note) {
   emit(kTitle);
   if (std::uint32_t result = source.create(); result != kOk) {
     emit(format_error(kCreateError, result));
+    // The result number alone does not tell a user which display failed.
+    if (std::string text = source.create_failure_note(); !text.empty()) note(text);
     return 1;
   }
   // Each line goes out the moment its mode is reported; nothing is kept.

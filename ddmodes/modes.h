@@ -38,6 +38,9 @@ class ModeSource {
   virtual std::uint32_t enumerate(const ModeCallback& on_mode) = 0;
   /// Returns the references left, kOk when none.
   virtual std::uint32_t release() = 0;
+  /// After a failed create(): a line that tells the user what stood in the
+  /// way (which display could not be opened), or "" when there is none.
+  virtual std::string create_failure_note() const { return {}; }
 };
 
 /// Where the console text goes, piece by piece as soon as it is known.
@@ -46,8 +49,10 @@ using Emit = std::function<void(std::string_view)>;
 /// One mode's line: "   640 x 480     32 bpp    60 Hz\n".
 std::string format_mode(const Mode& mode);
 
-/// The whole run: title, modes, failure reports. Returns the exit status:
-/// 1 when the display cannot be created, else 0.
-int run(ModeSource& source, const Emit& emit);
+/// The whole run: title, modes, failure reports through `emit`; the
+/// source's note on a failed create through `note` (standard error), after
+/// the creation error. Returns the exit status: 1 when the display cannot
+/// be created, else 0.
+int run(ModeSource& source, const Emit& emit, const Emit& note);
 
 }  // namespace ddmodes

@@ -36,16 +36,21 @@ class FakeSource final : public ModeSource {
     calls += "release ";
     return release_result;
   }
+  std::string note;
+  std::string create_failure_note() const override { return note; }
 };
 
 struct Outcome {
   std::string text;
+  std::string notes;
   int status;
 };
 
 Outcome run_fake(FakeSource& source) {
-  Outcome outcome{"", -1};
-  outcome.status = run(source, [&](std::string_view piece) { outcome.text += piece; });
+  Outcome outcome{"", "", -1};
+  outcome.status = run(
+      source, [&](std::string_view piece) { outcome.text += piece; },
+      [&](std::string_view piece) { outcome.notes += piece; });
   return outcome;
 }
 
@@ -76,6 +81,7 @@ TEST(ModeList, LinesReportsCallsAndStatus) {
     std::string text;
     std::string calls;
     int status;
+    std::string notes = "";
   };
   const Case cases[] = {
       {"modes in the order reported",
@@ -95,7 +101,8 @@ TEST(ModeList, LinesReportsCallsAndStatus) {
        "Error: Release returns 3 0x3\n",
        "create enumerate release ", 0},
       {"creation fails: no further call", {{640, 480, 32, 60}}, SIZE_MAX, 0x8876017c, kOk,
-       "Error: DirectDrawCreate returns 2289435004 0x8876017C\n", "create ", 1},
+       "Error: DirectDrawCreate returns 2289435004 0x8876017C\n", "create ", 1,
+       "the source's note\n"},
   };
   for (const Case& c : cases) {
     FakeSource source;
@@ -103,11 +110,34 @@ TEST(ModeList, LinesReportsCallsAndStatus) {
     source.fail_after = c.fail_after;
     source.create_result = c.create_result;
     source.release_result = c.release_result;
+    // Every source has a note; only a failed creation may pass it on.
+    source.note = "the source's note\n";
     Outcome got = run_fake(source);
     EXPECT_EQ(got.text, kTitleText + c.text) << c.what;
     EXPECT_EQ(got.status, c.status) << c.what;
     EXPECT_EQ(source.calls, c.calls) << c.what;
+    EXPECT_EQ(got.notes, c.notes) << c.what;
   }
+}
+
+TEST(CreateFailureNote, NamesTheDisplayOrSaysItIsNotSet) {
+  struct Case {
+    std::uint32_t result;
+    std::string_view display;
+    std::string note;
+  };
+  const Case cases[] = {
+      {kNoDisplay, "", "ddmodes: cannot open the display: DISPLAY is not set\n"},
+      {kNoDisplay, ":7", "ddmodes: cannot open the display :7\n"},
+      {kNoDisplay, "host.example:0.1", "ddmodes: cannot open the display host.example:0.1\n"},
+      // printf directives in a name are the name's characters.
+      {kNoDisplay, "%s%n", "ddmodes: cannot open the display %s%n\n"},
+      {kNoRandr, ":1", "ddmodes: the display :1 lacks RandR 1.2, which lists its modes\n"},
+      {kOk, ":1", ""},
+      {99, ":1", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(create_failure_note(c.result, c.display), c.note) << c.result << " " << c.display;
 }
 
 TEST(RefreshRate, FromTimings) {

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace ddmodes {
@@ -33,8 +34,10 @@ std::uint32_t default_bits_per_pixel(Display* display, int screen) {
 class X11ModeSource final : public ModeSource {
  public:
   std::uint32_t create() override {
+    // XDisplayName gives what XOpenDisplay(nullptr) tries: DISPLAY's value.
+    name_ = XDisplayName(nullptr);
     display_.reset(XOpenDisplay(nullptr));
-    if (!display_) return kNoDisplay;
+    if (!display_) return result_ = kNoDisplay;
     int event_base = 0;
     int error_base = 0;
     int major = 0;
@@ -43,9 +46,13 @@ class X11ModeSource final : public ModeSource {
     if (!XRRQueryExtension(display_.get(), &event_base, &error_base) ||
         !XRRQueryVersion(display_.get(), &major, &minor) || major < 1 || (major == 1 && minor < 2)) {
       display_.reset();
-      return kNoRandr;
+      return result_ = kNoRandr;
     }
-    return kOk;
+    return result_ = kOk;
+  }
+
+  std::string create_failure_note() const override {
+    return ddmodes::create_failure_note(result_, name_);
   }
 
   std::uint32_t enumerate(const ModeCallback& on_mode) override {
@@ -74,9 +81,25 @@ class X11ModeSource final : public ModeSource {
 
  private:
   std::unique_ptr<Display, DisplayCloser> display_;
+  std::string name_;
+  std::uint32_t result_ = kOk;
 };
 
 }  // namespace
+
+std::string create_failure_note(std::uint32_t result, std::string_view display_name) {
+  const char* pattern = result == kNoDisplay ? kNoDisplayNote
+                        : result == kNoRandr ? kNoRandrNote
+                                             : nullptr;
+  if (!pattern) return {};
+  // An empty DISPLAY names no display either: Xlib has no default.
+  if (display_name.empty()) return result == kNoDisplay ? std::string(kDisplayNotSetNote) : "";
+  std::string name(display_name);
+  int n = std::snprintf(nullptr, 0, pattern, name.c_str());
+  std::string text(static_cast<std::size_t>(n), '\0');
+  std::snprintf(text.data(), text.size() + 1, pattern, name.c_str());
+  return text;
+}
 
 std::uint32_t refresh_rate(std::uint64_t dot_clock, std::uint32_t h_total, std::uint32_t v_total,
                            bool double_scan, bool interlace) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "ddmodes/modes.h"
 
@@ -15,8 +17,20 @@ inline constexpr std::uint32_t kNoRandr = 2;    // the server lacks the RandR ex
 /// enumerate() result when the server gives no screen resources.
 inline constexpr std::uint32_t kNoResources = 1;
 
+/// The notes on standard error after a failed create(). %s is the display's
+/// name as DISPLAY gives it.
+inline constexpr std::string_view kDisplayNotSetNote =
+    "ddmodes: cannot open the display: DISPLAY is not set\n";
+inline constexpr const char* kNoDisplayNote = "ddmodes: cannot open the display %s\n";
+inline constexpr const char* kNoRandrNote =
+    "ddmodes: the display %s lacks RandR 1.2, which lists its modes\n";
+
 /// The display named by $DISPLAY.
 std::unique_ptr<ModeSource> make_x11_source();
+
+/// The note for a failed create() with `result`, for the display named
+/// `display_name` (the value of DISPLAY; empty when it is not set).
+std::string create_failure_note(std::uint32_t result, std::string_view display_name);
 
 /// Refresh rate in Hz from a mode's timings, rounded to the nearest whole
 /// number; 0 when the timings give none. Doubled scan draws every line

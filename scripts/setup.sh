@@ -28,7 +28,9 @@ else
 fi
 
 export BIN="$root/build/bin"
-paste_hint="the commands can be pasted after: export PATH=\"$BIN:\$PATH\""
+# The demo's files go with its scratch folder, so its commands alone would
+# find nothing to work on; the README's examples make files that stay.
+paste_hint="to try the tools, see Usage examples in README.md (they make sample files)"
 if [[ "$built" == 0 && "$packages" == *"nothing to install"* ]]; then
   export DEMO_COMPACT=1
   echo "Demo, compact as nothing was installed or built; $paste_hint"
