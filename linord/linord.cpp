@@ -46,7 +46,7 @@ int parse_column(const std::string& text) {
 ParseResult parse_args(const std::vector<std::string>& args) {
   ParseResult r;
   if (args.empty()) {
-    r.kind = ParseResult::Kind::kUsage;
+    r.kind = ParseResult::Kind::kShowUsage;
     return r;
   }
   Settings& s = r.settings;
@@ -56,7 +56,7 @@ ParseResult parse_args(const std::vector<std::string>& args) {
       if (files == 0) s.source = arg;
       else if (files == 1) s.destination = arg;
       else {
-        r.kind = ParseResult::Kind::kTooManyFiles;
+        r.kind = ParseResult::Kind::kExtraFile;
         r.extra_file = arg;
         return r;
       }
@@ -74,7 +74,7 @@ ParseResult parse_args(const std::vector<std::string>& args) {
     }
   }
   if (files == 0) {
-    r.kind = ParseResult::Kind::kNoFileName;
+    r.kind = ParseResult::Kind::kNoFile;
     return r;
   }
   if (files == 1) s.destination = s.source + ".srt";

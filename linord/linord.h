@@ -59,10 +59,10 @@ struct Settings {
 };
 
 struct ParseResult {
-  enum class Kind { kOk, kUsage, kTooManyFiles, kNoFileName };
+  enum class Kind { kOk, kShowUsage, kExtraFile, kNoFile };
   Kind kind = Kind::kOk;
   Settings settings;
-  std::string extra_file;  // the third file name, for kTooManyFiles
+  std::string extra_file;  // the third file name, for kExtraFile
 };
 
 /// Reads the arguments (without the program name).

@@ -59,11 +59,11 @@ TEST(ParseArgs, SwitchesFilesAndDefaults) {
 
 TEST(ParseArgs, Refusals) {
   using Kind = ParseResult::Kind;
-  EXPECT_EQ(parse_args({}).kind, Kind::kUsage);
-  EXPECT_EQ(parse_args({"/D"}).kind, Kind::kNoFileName);
-  EXPECT_EQ(parse_args({"/D", "/"}).kind, Kind::kNoFileName);
+  EXPECT_EQ(parse_args({}).kind, Kind::kShowUsage);
+  EXPECT_EQ(parse_args({"/D"}).kind, Kind::kNoFile);
+  EXPECT_EQ(parse_args({"/D", "/"}).kind, Kind::kNoFile);
   ParseResult r = parse_args({"a", "/x", "b", "c", "d"});
-  EXPECT_EQ(r.kind, Kind::kTooManyFiles);
+  EXPECT_EQ(r.kind, Kind::kExtraFile);
   EXPECT_EQ(r.extra_file, "c");
 }
 
