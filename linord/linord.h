@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "linord/outcome.h"
-#include "linord/passes.h"
+#include "linord/budget.h"
+#include "linord/groups.h"
 #include "linord/progress.h"
 
 namespace linord {
@@ -83,10 +84,6 @@ struct RunEnv {
   std::size_t chunk_mark = kChunkMark;
   std::string work_dir;  // where the work files go; empty: the current folder
 };
-
-/// The bytes a group may hold: a share of the smallest memory limit the
-/// process has (address space, data size, cgroup), or of physical memory.
-std::uint64_t default_memory_budget();
 
 /// Everything after the settings summary: the progress lines go to
 /// `env.console`; a failure comes back for report().
