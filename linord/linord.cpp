@@ -194,7 +194,8 @@ Outcome Run::execute() {
 
 Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
   state_.counters.total_lines = lines;
-  PassSettings settings{order_, s_.delete_same, env_.memory_budget, env_.chunk_mark, size, s_.source};
+  PassSettings settings{order_, s_.delete_same, env_.memory_budget, env_.chunk_mark,
+                        size,   s_.source,      env_.threads};
   if (settings.memory_budget == kAutoBudget) settings.memory_budget = default_memory_budget();
   LineOutput dest(dest_.fd(), s_.destination);
   LineOutput tmp(work_.tmp_fd(), kTmpName);

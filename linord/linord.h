@@ -82,6 +82,7 @@ struct RunEnv {
   Clock clock;                              // empty: the process clock
   std::uint64_t memory_budget = kAutoBudget;  // bytes a group may hold
   std::size_t chunk_mark = kChunkMark;
+  unsigned threads = usable_cpus();  // 1 keeps sorting and the third pass on one thread
   std::string work_dir;  // where the work files go; empty: the current folder
 };
 

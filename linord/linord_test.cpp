@@ -95,7 +95,8 @@ struct Console {
 // shows exactly the progress lines that do not depend on timing.
 // A budget of 1 byte makes every group a single chunk.
 Console sort_in(const testkit::ScratchDir& dir, std::vector<std::string> args,
-                std::uint64_t budget = kAutoBudget, std::size_t chunk_mark = kChunkMark) {
+                std::uint64_t budget = kAutoBudget, std::size_t chunk_mark = kChunkMark,
+                unsigned threads = usable_cpus()) {
   ParseResult parsed = parse_args(args);
   Settings s = parsed.settings;
   if (s.source[0] != '/') s.source = dir.file(s.source);
@@ -106,6 +107,7 @@ Console sort_in(const testkit::ScratchDir& dir, std::vector<std::string> args,
   env.clock = [] { return std::uint64_t{0}; };
   env.memory_budget = budget;
   env.chunk_mark = chunk_mark;
+  env.threads = threads;
   env.work_dir = dir.path();
   Outcome outcome = run(s, env);
   report(outcome, console);
@@ -243,14 +245,14 @@ std::vector<std::string> split_crlf(const std::string& text) {
 // Sorts `lines` under the switches `sw` and checks that the output is the
 // input's lines (once each under /D), every neighbouring pair in order.
 void expect_sorted_run(const std::vector<std::string>& lines, const std::vector<std::string>& sw,
-                       std::uint64_t budget) {
+                       std::uint64_t budget, unsigned threads) {
   std::string in;
   for (const std::string& line : lines) in += line + "\n";
   testkit::ScratchDir dir;
   dir.write("in.txt", in);
   std::vector<std::string> args = {"in.txt", "out.txt"};
   args.insert(args.end(), sw.begin(), sw.end());
-  Console r = sort_in(dir, args, budget);
+  Console r = sort_in(dir, args, budget, kChunkMark, threads);
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.out.find("Pass 3/3") != std::string::npos, budget == 1);
   const Settings s = parse_args(args).settings;
@@ -258,7 +260,7 @@ void expect_sorted_run(const std::vector<std::string>& lines, const std::vector<
   std::vector<std::string> got = split_crlf(dir.read("out.txt"));
   for (std::size_t i = 1; i < got.size(); ++i)
     ASSERT_LE(order.compare_lines(got[i - 1], got[i]), s.delete_same ? -1 : 0)
-        << testing::PrintToString(sw) << " at line " << i;
+        << testing::PrintToString(sw) << " at line " << i << ", " << threads << " threads";
   std::vector<std::string> want = lines;
   std::sort(want.begin(), want.end());
   if (s.delete_same) want.erase(std::unique(want.begin(), want.end()), want.end());
@@ -278,14 +280,17 @@ std::vector<std::string> random_lines(int count, std::size_t max_length, std::st
 }
 
 // Groups large enough for the bucket sort, in one group and in two, under
-// each switch.
+// each switch, on one thread and on two (where the bucket sort has a
+// helper and the third pass may split).
 TEST(Run, LargeGroupsComeOutInOrderUnderEverySwitch) {
   const std::string alphabet = std::string("abAB_ 9") + "\x80\x84\x87\x8E\xA0\xFF";
   const std::vector<std::string> lines = random_lines(12000, 8, alphabet);
   const std::vector<std::vector<std::string>> switches = {
       {}, {"/R"}, {"/I"}, {"/K"}, {"/K", "/I", "/R"}, {"/+2"}, {"/D"}, {"/D", "/R", "/K"}};
-  for (const auto& sw : switches)
-    for (std::uint64_t budget : {kAutoBudget, std::uint64_t{1}}) expect_sorted_run(lines, sw, budget);
+  for (unsigned threads : {1u, 2u})
+    for (const auto& sw : switches)
+      for (std::uint64_t budget : {kAutoBudget, std::uint64_t{1}})
+        expect_sorted_run(lines, sw, budget, threads);
 }
 
 // A large group of lines that share long beginnings, so its buckets are
@@ -298,7 +303,7 @@ TEST(Run, LargeGroupWithSharedBeginningsComesOutInOrder) {
   for (std::size_t i = 3; i < lines.size(); i += 10) lines[i] = "bbbb";
   for (const auto& sw : std::vector<std::vector<std::string>>{
            {}, {"/K", "/I", "/R"}, {"/D", "/+3"}, {"/D", "/I"}})
-    expect_sorted_run(lines, sw, kAutoBudget);
+    for (unsigned threads : {1u, 2u}) expect_sorted_run(lines, sw, kAutoBudget, threads);
 }
 
 TEST(Run, SameFileKeepsEveryLineThroughWorkFiles) {
