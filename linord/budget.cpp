@@ -44,7 +44,13 @@ std::uint64_t address_space_in_use() {
   return pages * static_cast<std::uint64_t>(page);
 }
 
+// The stack grows into the same address space as the groups. The passes
+// nest shallowly (the sort at most about 21 calls of a few KiB), so this
+// is their deepest use with room to spare for the C library below them.
+constexpr std::uint64_t kStackRoom = std::uint64_t{256} << 10;
+
 }  // namespace
+
 std::uint64_t default_memory_budget() {
   // Half of the tightest limit leaves room for the program itself, its
   // buffers and the reserve that growing the line index may need.
@@ -54,7 +60,7 @@ std::uint64_t default_memory_budget() {
   };
   struct rlimit rl;
   if (::getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
-    const std::uint64_t used = address_space_in_use();
+    const std::uint64_t used = address_space_in_use() + kStackRoom;
     consider(rl.rlim_cur > used ? rl.rlim_cur - used : 1);
   }
   if (::getrlimit(RLIMIT_DATA, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) consider(rl.rlim_cur);

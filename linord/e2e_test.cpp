@@ -488,4 +488,50 @@ TEST(LinordExe, EveryMemoryLimitSortsOrSaysSo) {
   std::printf("lowest start %d KiB; %d sorted, %d through the work files\n", lowest, sorted, spilled);
 }
 
+// Lines that agree on all but their last two bytes once took the sort one
+// call deeper for every two bytes they share, until a tight address space
+// left the stack no room to grow. From the lowest limit at which the
+// program starts up to 16 MiB, such input sorts or says memory is missing.
+TEST(LinordExe, LinesThatAgreeLongNeverExhaustTheStack) {
+#ifdef TREVIK_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
+#endif
+  testkit::ScratchDir dir;
+  auto limited = [&dir](int kib, const std::vector<std::string>& args) {
+    testkit::RunOptions options;
+    options.shell_prefix = "ulimit -v " + std::to_string(kib) + ";";
+    return dir.run(kExe, args, options);
+  };
+  int lowest = 4096;
+  while (limited(lowest, {}).status == 127) {
+    lowest += 64;
+    ASSERT_LT(lowest, 32768) << "the program does not start even with 32 MiB";
+  }
+  std::vector<std::string> lines;
+  std::mt19937 rnd(5);
+  for (int i = 0; i < 20000; ++i)
+    lines.push_back(std::string(248, 'q') + static_cast<char>('a' + rnd() % 26) +
+                    static_cast<char>('a' + rnd() % 26));
+  std::string in;
+  for (const std::string& line : lines) in += line + "\n";
+  std::sort(lines.begin(), lines.end());
+  std::string want;
+  for (const std::string& line : lines) want += line + "\r\n";
+  dir.write("d.txt", in);
+  int sorted = 0;
+  for (int kib = lowest; kib <= 16384; kib += 250) {
+    auto r = limited(kib, {"d.txt", "out.txt"});
+    const std::string at = std::to_string(kib) + " KiB";
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << at << ": status " << r.status << r.err;
+    if (r.status == 1) {
+      const std::string message = "Error: Malloc problem.\r\n";
+      EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), message.size())), message) << at;
+      continue;
+    }
+    EXPECT_TRUE(dir.read("out.txt") == want) << at << ": wrong destination";
+    ++sorted;
+  }
+  EXPECT_GT(sorted, 0);
+}
+
 }  // namespace

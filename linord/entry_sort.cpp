@@ -38,26 +38,35 @@ void EntrySort::sort(Entry* first, Entry* last, std::size_t depth, int known) co
     });
     return;
   }
+  // Of each partition, the largest bucket is sorted by this same call and
+  // every other by a call of its own. Those hold at most half the entries
+  // of the range they came from, so the calls nest at most about 21 deep
+  // (2^32 entries in buckets of kSmall), however long the lines agree.
   for (;;) {
     const std::ptrdiff_t n = last - first;
     if (n <= 1) return;
     if (n <= kSmall) return sort_small(first, last, depth);
-    if (known < 2) {
-      Bounds bounds;
-      partition(first, last, known == 0 ? 8 : 0, bounds);
-      for (int i = 0; i < 256; ++i)
-        sort(first + bounds[i], first + bounds[i + 1], depth, known + 1);
-      return;
+    if (known == 2) {
+      // Every line of the range has the same key up to depth + 2.
+      depth += 2;
+      known = 0;
+      if (depth >= kMaxPiece || !rekey(first, last, depth)) {
+        std::sort(first, last, [this](const Entry& a, const Entry& b) {
+          return before(a.prefix, a, b.prefix, b);
+        });
+        return;
+      }
     }
-    // Every line of the bucket has the same key up to depth + 2.
-    depth += 2;
-    known = 0;
-    if (depth >= kMaxPiece || !rekey(first, last, depth)) {
-      std::sort(first, last, [this](const Entry& a, const Entry& b) {
-        return before(a.prefix, a, b.prefix, b);
-      });
-      return;
-    }
+    Bounds bounds;
+    partition(first, last, known == 0 ? 8 : 0, bounds);
+    int largest = 0;
+    for (int i = 1; i < 256; ++i)
+      if (bounds[i + 1] - bounds[i] > bounds[largest + 1] - bounds[largest]) largest = i;
+    for (int i = 0; i < 256; ++i)
+      if (i != largest) sort(first + bounds[i], first + bounds[i + 1], depth, known + 1);
+    last = first + bounds[largest + 1];
+    first += bounds[largest];
+    ++known;
   }
 }
 

@@ -97,8 +97,10 @@ class BucketSort {
   }
 
  private:
-  // Deep enough for the sort's recursion, one level per two key bytes.
-  static constexpr std::size_t kHelperStack = std::size_t{4} << 20;
+  // The sort nests about 21 calls deep at most, each with a few KiB of
+  // bucket bounds, and a small bucket takes 32 KiB more: 1 MiB leaves
+  // ample room, also for the sanitizers' larger frames.
+  static constexpr std::size_t kHelperStack = std::size_t{1} << 20;
 
   // Sorts the next bucket nobody has taken; false when none is left.
   bool sort_next();
