@@ -306,6 +306,26 @@ TEST(Run, LargeGroupWithSharedBeginningsComesOutInOrder) {
     for (unsigned threads : {1u, 2u}) expect_sorted_run(lines, sw, kAutoBudget, threads);
 }
 
+// A large group meets a full disk while it is written bucket by bucket,
+// with the later buckets still being sorted (on two threads, by the
+// helper): the run fails with the destination's reason.
+TEST(Run, FullDiskWhileTheBucketsAreSortedFails) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  std::string in;
+  for (const std::string& line : random_lines(150000, 12, "abcAB_9")) in += line + "\n";
+  for (unsigned threads : {1u, 2u}) {
+    testkit::ScratchDir dir;
+    dir.write("in.txt", in);
+    Console r = sort_in(dir, {"in.txt", "/dev/full"}, kAutoBudget, kChunkMark, threads);
+    EXPECT_EQ(r.status, 1) << threads << " threads";
+    const std::string tail = "\nCan't write to /dev/full\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << threads << " threads";
+    EXPECT_EQ(r.out.find("Pass 3"), std::string::npos);
+    EXPECT_EQ(r.err.substr(r.err.find('/')), "/dev/full: " + std::to_string(ENOSPC) + "\n");
+  }
+}
+
 TEST(Run, SameFileKeepsEveryLineThroughWorkFiles) {
   testkit::ScratchDir dir;
   dir.write("f.txt", "c\nb\na\n");

@@ -141,7 +141,9 @@ std::optional<MergeResult> split_merge(const PassSettings& settings, RunState& s
   // Declared after everything the upper merge uses: however this function
   // is left, the thread is stopped and joined before they go.
   HelperThread thread(shared.stop, kUpperStack);
-  const bool threaded = thread.start(job);
+  // With one thread the upper merge follows the lower one, as it does when
+  // no thread can be had.
+  const bool threaded = settings.threads >= 2 && thread.start(job);
   const MergeEnd low = lower.merge(&state.progress, lines_in_tmp, shared);
   if (threaded) {
     thread.join();
