@@ -284,7 +284,7 @@ std::vector<std::string> random_lines(int count, std::size_t max_length, std::st
 // helper and the third pass may split).
 TEST(Run, LargeGroupsComeOutInOrderUnderEverySwitch) {
   const std::string alphabet = std::string("abAB_ 9") + "\x80\x84\x87\x8E\xA0\xFF";
-  const std::vector<std::string> lines = random_lines(12000, 8, alphabet);
+  const std::vector<std::string> lines = random_lines(20000, 8, alphabet);
   const std::vector<std::vector<std::string>> switches = {
       {}, {"/R"}, {"/I"}, {"/K"}, {"/K", "/I", "/R"}, {"/+2"}, {"/D"}, {"/D", "/R", "/K"}};
   for (unsigned threads : {1u, 2u})
