@@ -67,7 +67,7 @@ SpoolFailure spool(Input& in, SpoolEnd end) {
     if (got < 0) return {error, true};
     if (got == 0) break;
     bool ended = false;
-    if (end == SpoolEnd::kEndOfText) {
+    if (end == SpoolEnd::kAtEndOfText) {
       if (const void* mark = std::memchr(block.data(), kEndOfText, static_cast<std::size_t>(got))) {
         got = static_cast<const char*>(mark) - block.data() + 1;  // the 1A goes along
         ended = true;

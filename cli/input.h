@@ -34,13 +34,13 @@ std::string temporary_folder();
 /// Where a spooled stream ends: at its end, or, for a stream read as text,
 /// at its first byte 1A, after which nothing is ever read (the program
 /// writing it may go on; it then meets a closed pipe).
-enum class SpoolEnd { kEndOfStream, kEndOfText };
+enum class SpoolEnd { kAtEndOfStream, kAtEndOfText };
 
 /// Reads a stream input to its end into an unnamed temporary file (in
 /// temporary_folder()) and puts that in its place, at its start, with
 /// `size` the bytes read: for a tool that needs the size before it starts
 /// or reads its input twice. A regular input is left as it is.
-SpoolFailure spool(Input& in, SpoolEnd end = SpoolEnd::kEndOfStream);
+SpoolFailure spool(Input& in, SpoolEnd end = SpoolEnd::kAtEndOfStream);
 
 /// Reads what is left of a pipe, FIFO or socket and drops it, for a tool
 /// that is done before the stream ends (a text-mode stream ends at byte

@@ -45,7 +45,7 @@ TEST(LinordExe, SingleGroupRunsWithExactConsole) {
     std::string in, console, sorted, warning;
   };
   const Case cases[] = {
-      {kFive, kFiveUntilPass2 + "\rPass 2/2  100.00%  (5 lines, 15 bytes) done.\n", kFiveSorted},
+      {kFive, kFiveUntilPass2 + "\rPass 2/2  100.00%  (5 lines, 15 bytes) done.\n", kFiveSorted, ""},
       {"\x1a" "dcba\n",  // no line before the end-of-text byte, yet longer than 3 bytes
        "Reading source file... \rSource file size:  (0 lines, 0 bytes)\n"
        "\rPass 1/2  100.00%  (0 lines, 0 bytes) "
@@ -439,6 +439,29 @@ TEST(LinordExe, KilledInPlaceSortLeavesSourceOrResult) {
   std::printf("killed runs: %d left the source, %d the result\n", originals, results);
 }
 
+// Runs the program with an address space of `kib` KiB.
+testkit::RunResult run_limited(const testkit::ScratchDir& dir, int kib,
+                               const std::vector<std::string>& args) {
+  testkit::RunOptions options;
+  options.shell_prefix = "ulimit -v " + std::to_string(kib) + ";";
+  return dir.run(kExe, args, options);
+}
+
+// The lowest limit at which the loader gets the program going at all
+// (127: it could not map the libraries), 32768 when not even that does.
+// Just above it the C++ runtime has no reserve left for exceptions, the
+// hardest case for the tool.
+int lowest_start_limit(const testkit::ScratchDir& dir) {
+  int lowest = 4096;
+  while (lowest < 32768 && run_limited(dir, lowest, {}).status == 127) lowest += 64;
+  return lowest;
+}
+
+bool says_memory_is_missing(const testkit::RunResult& r) {
+  const std::string message = "Error: Malloc problem.\r\n";
+  return r.out.size() >= message.size() && r.out.compare(r.out.size() - message.size(), message.size(), message) == 0;
+}
+
 // From the lowest address-space limit at which the program starts up to
 // 64 MiB, a sort of a few MB (LF and CR LF lines) never dies by a signal:
 // it sorts correctly, through the work files where memory is short, or
@@ -448,19 +471,8 @@ TEST(LinordExe, EveryMemoryLimitSortsOrSaysSo) {
   GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
 #endif
   testkit::ScratchDir dir;
-  auto limited = [&dir](int kib, const std::vector<std::string>& args) {
-    testkit::RunOptions options;
-    options.shell_prefix = "ulimit -v " + std::to_string(kib) + ";";
-    return dir.run(kExe, args, options);
-  };
-  // The lowest limit at which the loader gets the program going at all
-  // (127: it could not map the libraries). Just above it the C++ runtime
-  // has no reserve left for exceptions, the hardest case for the tool.
-  int lowest = 4096;
-  while (limited(lowest, {}).status == 127) {
-    lowest += 64;
-    ASSERT_LT(lowest, 32768) << "the program does not start even with 32 MiB";
-  }
+  const int lowest = lowest_start_limit(dir);
+  ASSERT_LT(lowest, 32768) << "the program does not start even with 32 MiB";
   std::string lf, want;
   scrambled_lines(300000, &lf, &want);
   std::string crlf_in;
@@ -470,12 +482,11 @@ TEST(LinordExe, EveryMemoryLimitSortsOrSaysSo) {
   int sorted = 0, spilled = 0;
   for (int kib : {0, 64, 128, 512, 1024, 2048, 4096, 16384, 65536 - lowest}) {
     for (const char* name : {"lf.txt", "crlf.txt"}) {
-      auto r = limited(lowest + kib, {name, "out.txt"});
+      auto r = run_limited(dir, lowest + kib, {name, "out.txt"});
       const std::string at = std::string(name) + " at " + std::to_string(lowest + kib) + " KiB";
       ASSERT_TRUE(r.status == 0 || r.status == 1) << at << ": status " << r.status << r.err;
       if (r.status == 1) {
-        const std::string message = "Error: Malloc problem.\r\n";
-        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), message.size())), message) << at;
+        EXPECT_TRUE(says_memory_is_missing(r)) << at << ": " << r.out;
         EXPECT_LT(kib, 4096) << at << ": memory enough to sort";
         continue;
       }
@@ -487,6 +498,43 @@ TEST(LinordExe, EveryMemoryLimitSortsOrSaysSo) {
   }
   EXPECT_GT(spilled, 0) << "no limit was tight enough for the work files";
   std::printf("lowest start %d KiB; %d sorted, %d through the work files\n", lowest, sorted, spilled);
+}
+
+// Lines that agree on all but their last two bytes once took the sort one
+// call deeper for every two bytes they share, until a tight address space
+// left the stack no room to grow. From the lowest limit at which the
+// program starts up to 16 MiB, such input sorts or says memory is missing.
+TEST(LinordExe, LinesThatAgreeLongNeverExhaustTheStack) {
+#ifdef TREVIK_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
+#endif
+  testkit::ScratchDir dir;
+  const int lowest = lowest_start_limit(dir);
+  ASSERT_LT(lowest, 32768) << "the program does not start even with 32 MiB";
+  std::vector<std::string> lines;
+  std::mt19937 rnd(5);
+  for (int i = 0; i < 20000; ++i)
+    lines.push_back(std::string(248, 'q') + static_cast<char>('a' + rnd() % 26) +
+                    static_cast<char>('a' + rnd() % 26));
+  std::string in;
+  for (const std::string& line : lines) in += line + "\n";
+  std::sort(lines.begin(), lines.end());
+  std::string want;
+  for (const std::string& line : lines) want += line + "\r\n";
+  dir.write("d.txt", in);
+  int sorted = 0;
+  for (int kib = lowest; kib <= 16384; kib += 250) {
+    auto r = run_limited(dir, kib, {"d.txt", "out.txt"});
+    const std::string at = std::to_string(kib) + " KiB";
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << at << ": status " << r.status << r.err;
+    if (r.status == 1) {
+      EXPECT_TRUE(says_memory_is_missing(r)) << at << ": " << r.out;
+      continue;
+    }
+    EXPECT_TRUE(dir.read("out.txt") == want) << at << ": wrong destination";
+    ++sorted;
+  }
+  EXPECT_GT(sorted, 0);
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <fstream>
 #include <new>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,8 @@
 #include "cli/input.h"
 #include "cli/output.h"
 #include "linord/order.h"
+#include "linord/merge.h"
+#include "linord/split.h"
 #include "linord/workfiles.h"
 
 namespace linord {
@@ -48,7 +48,7 @@ int parse_column(const std::string& text) {
 ParseResult parse_args(const std::vector<std::string>& args) {
   ParseResult r;
   if (args.empty()) {
-    r.kind = ParseResult::Kind::kUsage;
+    r.kind = ParseResult::Kind::kShowUsage;
     return r;
   }
   Settings& s = r.settings;
@@ -58,7 +58,7 @@ ParseResult parse_args(const std::vector<std::string>& args) {
       if (files == 0) s.source = arg;
       else if (files == 1) s.destination = arg;
       else {
-        r.kind = ParseResult::Kind::kTooManyFiles;
+        r.kind = ParseResult::Kind::kExtraFile;
         r.extra_file = arg;
         return r;
       }
@@ -76,7 +76,7 @@ ParseResult parse_args(const std::vector<std::string>& args) {
     }
   }
   if (files == 0) {
-    r.kind = ParseResult::Kind::kNoFileName;
+    r.kind = ParseResult::Kind::kNoFile;
     return r;
   }
   if (files == 1) s.destination = s.source + ".srt";
@@ -91,65 +91,6 @@ std::string format_summary(const Settings& s) {
                         yes_no(s.delete_same), yes_no(s.direction < 0), yes_no(s.kamenicky));
   text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return text;
-}
-
-namespace {
-
-// The cgroup (v2, else v1) memory limit of this process, or 0 for none.
-std::uint64_t cgroup_memory_limit() {
-  std::ifstream groups("/proc/self/cgroup");
-  std::string line;
-  std::uint64_t limit = 0;
-  auto read_limit = [&limit](const std::string& file) {
-    std::ifstream in(file);
-    unsigned long long value = 0;
-    if (in >> value && value > 0 && (limit == 0 || value < limit)) limit = value;
-  };
-  while (std::getline(groups, line)) {
-    if (line.rfind("0::", 0) == 0) {
-      read_limit("/sys/fs/cgroup" + line.substr(3) + "/memory.max");
-    } else {
-      std::size_t c1 = line.find(':'), c2 = line.find(':', c1 + 1);
-      if (c1 == std::string::npos || c2 == std::string::npos) continue;
-      if (line.substr(c1 + 1, c2 - c1 - 1) == "memory")
-        read_limit("/sys/fs/cgroup/memory" + line.substr(c2 + 1) + "/memory.limit_in_bytes");
-    }
-  }
-  return limit;
-}
-
-// Bytes of address space the process has mapped already: the program, its
-// libraries, its buffers. An address-space limit leaves only the rest.
-std::uint64_t address_space_in_use() {
-  std::ifstream statm("/proc/self/statm");
-  unsigned long long pages = 0;
-  long page = ::sysconf(_SC_PAGESIZE);
-  if (!(statm >> pages) || page <= 0) return 0;
-  return pages * static_cast<std::uint64_t>(page);
-}
-
-}  // namespace
-
-std::uint64_t default_memory_budget() {
-  // Half of the tightest limit leaves room for the program itself, its
-  // buffers and the reserve that growing the line index may need.
-  std::uint64_t limit = 0;
-  auto consider = [&limit](std::uint64_t v) {
-    if (v > 0 && (limit == 0 || v < limit)) limit = v;
-  };
-  struct rlimit rl;
-  if (::getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
-    const std::uint64_t used = address_space_in_use();
-    consider(rl.rlim_cur > used ? rl.rlim_cur - used : 1);
-  }
-  if (::getrlimit(RLIMIT_DATA, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) consider(rl.rlim_cur);
-  consider(cgroup_memory_limit());
-  long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-  if (pages > 0 && page > 0) consider(static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page));
-  if (limit == 0) limit = std::uint64_t{1} << 30;
-  // A segment of the work file stays below 4 GiB, so its end can be
-  // recovered from the 32 bits the segment file keeps of it.
-  return std::min<std::uint64_t>(limit / 2, std::uint64_t{3} << 30);
 }
 
 namespace {
@@ -241,7 +182,7 @@ Outcome Run::open_files() {
 Outcome Run::read_source(std::uint64_t* lines, std::uint64_t* size) {
   console_.text(kReading);
   stream_source_ = source_.stream;
-  if (cli::SpoolFailure f = cli::spool(source_, cli::SpoolEnd::kEndOfText); f.error != 0) {
+  if (cli::SpoolFailure f = cli::spool(source_, cli::SpoolEnd::kAtEndOfText); f.error != 0) {
     Outcome o{Failure::kRead, s_.source, f.error};
     if (!f.while_reading) o.error_name = cli::temporary_folder();
     return o;
@@ -320,7 +261,8 @@ Outcome Run::explain(Outcome o) {
 
 Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
   state_.counters.total_lines = lines;
-  PassSettings settings{order_, s_.delete_same, env_.memory_budget, env_.chunk_mark, size, s_.source};
+  PassSettings settings{order_, s_.delete_same, env_.memory_budget, env_.chunk_mark,
+                        size,   s_.source,      env_.threads};
   if (settings.memory_budget == kAutoBudget) settings.memory_budget = default_memory_budget();
   LineOutput dest(dest_.fd(), s_.destination);
   LineOutput tmp(work_.tmp_fd(), kTmpName);

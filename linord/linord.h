@@ -11,7 +11,8 @@
 
 #include "linord/outcome.h"
 #include "linord/lines.h"
-#include "linord/passes.h"
+#include "linord/budget.h"
+#include "linord/groups.h"
 #include "linord/progress.h"
 
 namespace linord {
@@ -70,10 +71,10 @@ struct Settings {
 };
 
 struct ParseResult {
-  enum class Kind { kOk, kUsage, kTooManyFiles, kNoFileName };
+  enum class Kind { kOk, kShowUsage, kExtraFile, kNoFile };
   Kind kind = Kind::kOk;
   Settings settings;
-  std::string extra_file;  // the third file name, for kTooManyFiles
+  std::string extra_file;  // the third file name, for kExtraFile
 };
 
 /// Reads the arguments (without the program name).
@@ -92,12 +93,9 @@ struct RunEnv {
   Clock clock;                              // empty: the process clock
   std::uint64_t memory_budget = kAutoBudget;  // bytes a group may hold
   std::size_t chunk_mark = kChunkMark;
+  unsigned threads = usable_cpus();  // 1 keeps sorting and the third pass on one thread
   std::string work_dir;  // where the work files go; empty: the current folder
 };
-
-/// The bytes a group may hold: a share of the smallest memory limit the
-/// process has (address space, data size, cgroup), or of physical memory.
-std::uint64_t default_memory_budget();
 
 /// Everything after the settings summary: the progress lines go to
 /// `env.console`; a failure comes back for report().

@@ -59,11 +59,11 @@ TEST(ParseArgs, SwitchesFilesAndDefaults) {
 
 TEST(ParseArgs, Refusals) {
   using Kind = ParseResult::Kind;
-  EXPECT_EQ(parse_args({}).kind, Kind::kUsage);
-  EXPECT_EQ(parse_args({"/D"}).kind, Kind::kNoFileName);
-  EXPECT_EQ(parse_args({"/D", "/"}).kind, Kind::kNoFileName);
+  EXPECT_EQ(parse_args({}).kind, Kind::kShowUsage);
+  EXPECT_EQ(parse_args({"/D"}).kind, Kind::kNoFile);
+  EXPECT_EQ(parse_args({"/D", "/"}).kind, Kind::kNoFile);
   ParseResult r = parse_args({"a", "/x", "b", "c", "d"});
-  EXPECT_EQ(r.kind, Kind::kTooManyFiles);
+  EXPECT_EQ(r.kind, Kind::kExtraFile);
   EXPECT_EQ(r.extra_file, "c");
 }
 
@@ -95,7 +95,8 @@ struct Console {
 // shows exactly the progress lines that do not depend on timing.
 // A budget of 1 byte makes every group a single chunk.
 Console sort_in(const testkit::ScratchDir& dir, std::vector<std::string> args,
-                std::uint64_t budget = kAutoBudget, std::size_t chunk_mark = kChunkMark) {
+                std::uint64_t budget = kAutoBudget, std::size_t chunk_mark = kChunkMark,
+                unsigned threads = usable_cpus()) {
   ParseResult parsed = parse_args(args);
   Settings s = parsed.settings;
   if (s.source[0] != '/') s.source = dir.file(s.source);
@@ -106,6 +107,7 @@ Console sort_in(const testkit::ScratchDir& dir, std::vector<std::string> args,
   env.clock = [] { return std::uint64_t{0}; };
   env.memory_budget = budget;
   env.chunk_mark = chunk_mark;
+  env.threads = threads;
   env.work_dir = dir.path();
   Outcome outcome = run(s, env);
   report(outcome, console);
@@ -256,14 +258,14 @@ std::vector<std::string> split_crlf(const std::string& text) {
 // Sorts `lines` under the switches `sw` and checks that the output is the
 // input's lines (once each under /D), every neighbouring pair in order.
 void expect_sorted_run(const std::vector<std::string>& lines, const std::vector<std::string>& sw,
-                       std::uint64_t budget) {
+                       std::uint64_t budget, unsigned threads) {
   std::string in;
   for (const std::string& line : lines) in += line + "\n";
   testkit::ScratchDir dir;
   dir.write("in.txt", in);
   std::vector<std::string> args = {"in.txt", "out.txt"};
   args.insert(args.end(), sw.begin(), sw.end());
-  Console r = sort_in(dir, args, budget);
+  Console r = sort_in(dir, args, budget, kChunkMark, threads);
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.out.find("Pass 3/3") != std::string::npos, budget == 1);
   const Settings s = parse_args(args).settings;
@@ -271,7 +273,7 @@ void expect_sorted_run(const std::vector<std::string>& lines, const std::vector<
   std::vector<std::string> got = split_crlf(dir.read("out.txt"));
   for (std::size_t i = 1; i < got.size(); ++i)
     ASSERT_LE(order.compare_lines(got[i - 1], got[i]), s.delete_same ? -1 : 0)
-        << testing::PrintToString(sw) << " at line " << i;
+        << testing::PrintToString(sw) << " at line " << i << ", " << threads << " threads";
   std::vector<std::string> want = lines;
   std::sort(want.begin(), want.end());
   if (s.delete_same) want.erase(std::unique(want.begin(), want.end()), want.end());
@@ -291,14 +293,17 @@ std::vector<std::string> random_lines(int count, std::size_t max_length, std::st
 }
 
 // Groups large enough for the bucket sort, in one group and in two, under
-// each switch.
+// each switch, on one thread and on two (where the bucket sort has a
+// helper and the third pass may split).
 TEST(Run, LargeGroupsComeOutInOrderUnderEverySwitch) {
   const std::string alphabet = std::string("abAB_ 9") + "\x80\x84\x87\x8E\xA0\xFF";
-  const std::vector<std::string> lines = random_lines(12000, 8, alphabet);
+  const std::vector<std::string> lines = random_lines(20000, 8, alphabet);
   const std::vector<std::vector<std::string>> switches = {
       {}, {"/R"}, {"/I"}, {"/K"}, {"/K", "/I", "/R"}, {"/+2"}, {"/D"}, {"/D", "/R", "/K"}};
-  for (const auto& sw : switches)
-    for (std::uint64_t budget : {kAutoBudget, std::uint64_t{1}}) expect_sorted_run(lines, sw, budget);
+  for (unsigned threads : {1u, 2u})
+    for (const auto& sw : switches)
+      for (std::uint64_t budget : {kAutoBudget, std::uint64_t{1}})
+        expect_sorted_run(lines, sw, budget, threads);
 }
 
 // A large group of lines that share long beginnings, so its buckets are
@@ -311,7 +316,27 @@ TEST(Run, LargeGroupWithSharedBeginningsComesOutInOrder) {
   for (std::size_t i = 3; i < lines.size(); i += 10) lines[i] = "bbbb";
   for (const auto& sw : std::vector<std::vector<std::string>>{
            {}, {"/K", "/I", "/R"}, {"/D", "/+3"}, {"/D", "/I"}})
-    expect_sorted_run(lines, sw, kAutoBudget);
+    for (unsigned threads : {1u, 2u}) expect_sorted_run(lines, sw, kAutoBudget, threads);
+}
+
+// A large group meets a full disk while it is written bucket by bucket,
+// with the later buckets still being sorted (on two threads, by the
+// helper): the run fails with the destination's reason.
+TEST(Run, FullDiskWhileTheBucketsAreSortedFails) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  std::string in;
+  for (const std::string& line : random_lines(150000, 12, "abcAB_9")) in += line + "\n";
+  for (unsigned threads : {1u, 2u}) {
+    testkit::ScratchDir dir;
+    dir.write("in.txt", in);
+    Console r = sort_in(dir, {"in.txt", "/dev/full"}, kAutoBudget, kChunkMark, threads);
+    EXPECT_EQ(r.status, 1) << threads << " threads";
+    const std::string tail = "\nCan't write to /dev/full\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << threads << " threads";
+    EXPECT_EQ(r.out.find("Pass 3"), std::string::npos);
+    EXPECT_EQ(r.err.substr(r.err.find('/')), "/dev/full: " + std::to_string(ENOSPC) + "\n");
+  }
 }
 
 TEST(Run, SameFileKeepsEveryLineThroughWorkFiles) {

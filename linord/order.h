@@ -27,6 +27,10 @@ class Order {
  public:
   /// `column` below 0 is taken as 0; `direction` is +1 or -1.
   Order(int column, bool ignore_case, bool kamenicky, int direction);
+  // `primary_` may point into the order's own fold table, which a copy
+  // would leave behind; every pass shares the run's one order instead.
+  Order(const Order&) = delete;
+  Order& operator=(const Order&) = delete;
 
   /// Negative when `a` goes before `b`, positive when after, zero only for
   /// identical lines. Lines hold no zero byte and at most 250 bytes.

@@ -1,4 +1,4 @@
-// The two work files of LINORD and the third pass. When the input does not
+// The two work files of LINORD, which the third pass reads. When the input does not
 // fit one group, every group's sorted lines become one segment of
 // "LINORD.TMP" and the end of each segment is noted in "LINORD.SEK" as a
 // 4-byte little-endian offset; the third pass merges all segments into the
@@ -15,10 +15,7 @@
 
 #include "cli/file.h"
 #include "cli/interrupt.h"
-#include "linord/lines.h"
 #include "linord/outcome.h"
-#include "linord/passes.h"
-#include "linord/progress.h"
 
 namespace linord {
 
@@ -108,18 +105,7 @@ class WorkFiles {
 /// 2^32 bytes after the one before it.
 std::vector<std::uint64_t> unwrap_segment_ends(const std::vector<std::uint32_t>& stored);
 
-struct MergeResult {
-  Outcome outcome;
-  std::uint64_t taken = 0;    // lines taken from the segments
-  std::uint64_t written = 0;  // lines written to the destination
-};
-
-/// Pass 3: merges the segments into `dest`, with its progress lines up to
-/// the last one before the closing line, which the caller shows once the
-/// destination is safely written. With the segments' `classes` (noted only
-/// where classes_split_third_pass holds), the lower and the upper classes
-/// may be merged at once on two CPUs.
-MergeResult merge_segments(const PassSettings& settings, RunState& state, const WorkFiles& work,
-                           LineOutput& dest, const SegmentClasses* classes = nullptr);
+/// Reads the segment ends of "LINORD.SEK" back as full offsets.
+Outcome read_segment_ends(const WorkFiles& work, std::vector<std::uint64_t>* ends);
 
 }  // namespace linord

@@ -1,6 +1,4 @@
-#include "linord/passes.h"
-
-#include "linord/linord.h"
+#include "linord/lines.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +7,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "linord/test_console.h"
 #include "testkit/testkit.h"
 
 using namespace std::string_literals;
@@ -107,103 +104,6 @@ TEST(LineSource, CountsWhatItCutsOnLongMixedInput) {
     EXPECT_EQ(got.position, with_long.size());
     EXPECT_FALSE(read_pieces(dir, all_short, block).long_line);
   }
-}
-
-// Pass 2 notes where each class begins as it writes a segment; classes
-// it never meets begin where the next one does.
-TEST(SegmentClasses, NotesWhereEachClassBegins) {
-  SegmentClasses classes;
-  classes.begin_segment(0);
-  classes.line(0, 0);  // an empty line
-  classes.line(0, 2);
-  classes.line('a', 4);
-  classes.line('a', 7);
-  classes.line('c', 10);
-  classes.end_segment(13);
-  classes.begin_segment(13);  // a segment of one class
-  classes.line('b', 13);
-  classes.end_segment(20);
-  ASSERT_TRUE(classes.usable());
-  ASSERT_EQ(classes.segments(), 2u);
-  struct Case {
-    std::size_t segment;
-    unsigned rank;
-    std::uint64_t want;
-  };
-  const Case cases[] = {{0, 0, 0},    {0, 1, 4},    {0, 'a', 4},   {0, 'b', 10}, {0, 'c', 10},
-                        {0, 'd', 13}, {0, 256, 13}, {1, 0, 13},    {1, 'b', 13}, {1, 'c', 20},
-                        {1, 256, 20}};
-  for (const Case& c : cases)
-    EXPECT_EQ(classes.start(c.segment, c.rank), c.want) << c.segment << " " << c.rank;
-
-  classes.begin_segment(20);
-  classes.line('x', 20);
-  classes.line('w', 25);  // out of order: the notes can no longer be trusted
-  EXPECT_FALSE(classes.usable());
-  EXPECT_EQ(classes.segments(), 0u);
-
-  SegmentClasses many;
-  for (std::size_t s = 0; s <= SegmentClasses::kMaxSegments; ++s) {
-    many.begin_segment(s);
-    many.end_segment(s + 1);
-  }
-  EXPECT_FALSE(many.usable());
-}
-
-TEST(Progress, PercentInHundredths) {
-  struct Case {
-    std::uint64_t done, total, want;
-  };
-  const Case cases[] = {
-      {0, 0, 10000},     {5, 4, 10000},  // nothing to do, or past the estimate: 100.00
-      {0, 5, 0},         {1, 3, 3333},  {5, 5, 10000},
-      {400000, 1000000, 4000},
-      {400001, 1000000, 3998},  // past 400000 both are divided by 256 first
-      {4000000000u, 4294967295u, 9313},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(progress_percent(c.done, c.total), c.want) << c.done << "/" << c.total;
-}
-
-TEST(Progress, FormatsTheLineAndMarksStandardError) {
-  Recorder console;
-  std::uint64_t now = 0;
-  Progress progress(console, [&now] { return now; });
-  progress.show(1, 1, 3, 7, 123456);
-  progress.count_three_passes();
-  progress.show(2, 0, 0, 0, 0);
-  EXPECT_EQ(console.out,
-            "\rPass 1/2   33.33%  (7 lines, 123456 bytes) "
-            "\rPass 2/3  100.00%  (0 lines, 0 bytes) ");
-  EXPECT_EQ(console.err, "  ");
-  now = 256;
-  EXPECT_FALSE(progress.due());
-  now = 257;
-  EXPECT_TRUE(progress.due());
-}
-
-// A read that fails after the reading pass must not pass for the end of
-// the input: the groups stop with the system error for the source.
-TEST(RunGroups, ReadFailureIsReportedNotTakenAsEnd) {
-  testkit::ScratchDir dir;
-  int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);  // read() fails with EISDIR
-  ASSERT_GE(fd, 0);
-  Recorder console;
-  RunState state{Progress(console, [] { return std::uint64_t{0}; }), Counters{}};
-  state.counters.total_lines = 10;
-  Order order(0, false, false, 1);
-  PassSettings settings{order, false, 1 << 20, kChunkMark, 100, "names.txt"};
-  testkit::write_file(dir.file("out"), "");
-  int out_fd = ::open(dir.file("out").c_str(), O_WRONLY);
-  LineSource source(fd);
-  LineOutput dest(out_fd, "out"), tmp(out_fd, "LINORD.TMP");
-  GroupsResult result = run_groups(settings, state, source, dest, tmp, [](std::uint64_t) { return 0; });
-  EXPECT_EQ(result.outcome.failure, Failure::kRead);
-  report(result.outcome, console);
-  EXPECT_EQ(console.out, "\rPass 1/2    0.00%  (0 lines, 0 bytes) \n");
-  EXPECT_EQ(console.err, " names.txt: " + std::to_string(EISDIR) + "\n");
-  ::close(fd);
-  ::close(out_fd);
 }
 
 }  // namespace

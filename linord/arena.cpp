@@ -1,0 +1,95 @@
+#include "linord/arena.h"
+
+#include <algorithm>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "linord/budget.h"
+
+namespace linord {
+namespace {
+
+// Gives the pages of memory about to be written all at once: one call
+// instead of a page fault for each page. Where the system cannot, the
+// pages come one fault at a time as before.
+void populate(void* at, std::size_t n) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(at) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(at) + n;
+  ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+}  // namespace
+
+bool Arena::reserve(std::size_t n) {
+  if (!blocks_.empty() && sizes_[current_] - used_ >= n) {
+    populate(blocks_[current_].get() + used_, n);
+    return true;
+  }
+  std::size_t next = blocks_.empty() ? 0 : current_ + 1;
+  if (next == blocks_.size() && !add_block(n)) return false;
+  current_ = next;
+  used_ = 0;
+  populate(blocks_[current_].get(), n);
+  return true;
+}
+
+std::uint64_t Arena::bytes_in_use() const {
+  std::uint64_t sum = 0;
+  for (std::size_t b = 0; b < blocks_.size() && b <= current_; ++b) sum += sizes_[b];
+  return sum;
+}
+
+bool Arena::add_block(std::size_t n) {
+  if (blocks_.size() == kMaxBlocks) return false;
+  if (!try_memory([this] {
+        blocks_.reserve(blocks_.size() + 1);
+        bases_.reserve(blocks_.size() + 1);
+        sizes_.reserve(blocks_.size() + 1);
+      }))
+    return false;
+  for (std::size_t size = kBlock;; size = std::max(n, size / 4)) {
+    // The bookkeeping above is reserved, so only the block can be refused.
+    if (try_memory([&] { blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(size)); })) {
+      bases_.push_back(blocks_.back().get());
+      sizes_.push_back(size);
+      return true;
+    }
+    if (size == n) return false;
+  }
+}
+
+GroupMemory::GroupMemory(std::uint64_t budget, std::size_t chunk_mark, std::uint64_t source_size,
+                         std::uint64_t total_lines)
+    : budget_(budget), chunk_bytes_(chunk_mark + kMaxPiece + 8), chunk_entries_(chunk_mark / 4 + 2) {
+  // The reading pass told how many lines there are and how long they are
+  // on average; reserving for them at once spares the copies of growing.
+  std::uint64_t per_line = sizeof(Entry) + 1 + (total_lines ? source_size / total_lines : 0);
+  std::uint64_t want = std::min<std::uint64_t>(total_lines, budget_ / per_line) + chunk_entries_;
+  // What one chunk needs comes first, so that a large block or
+  // reservation never takes the room of the smallest group.
+  if (!try_memory([this] { entries.reserve(chunk_entries_); })) return;
+  if (!arena.reserve(chunk_bytes_)) return;
+  try_memory([this, want] { entries.reserve(want); });
+  populate_entries();
+}
+
+bool GroupMemory::room_for_chunk() {
+  if (in_use(entries.capacity()) >= budget_) return false;
+  if (entries.capacity() - entries.size() < chunk_entries_) {
+    std::size_t grown = std::max(entries.capacity() + entries.capacity() / 2,
+                                 entries.size() + chunk_entries_);
+    if (in_use(grown) >= budget_) return false;
+    if (!try_memory([this, grown] { entries.reserve(grown); })) return false;
+  }
+  populate_entries();
+  return arena.reserve(chunk_bytes_);
+}
+
+void GroupMemory::populate_entries() {
+  const std::size_t n = std::min(chunk_entries_, entries.capacity() - entries.size());
+  if (n != 0) populate(entries.data() + entries.size(), n * sizeof(Entry));
+}
+
+}  // namespace linord

@@ -1,0 +1,117 @@
+// The memory of one group of LINORD's passes 1 and 2: the line records in
+// large blocks (the arena) and the sort entries that name them. Both are
+// kept from group to group, so a run allocates only while its first group
+// grows; a group ends when the next chunk might not fit the budget or an
+// allocation is refused, and nothing here throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "cli/stream.h"
+#include "linord/lines.h"
+
+namespace linord {
+
+/// Sorting and writing visit the records all over the arena; asking for
+/// them this many entries ahead hides most of the cache misses.
+inline constexpr std::ptrdiff_t kAhead = 16;
+
+/// Line records (a length byte, then the text) in large blocks. A record
+/// is named by a 32-bit reference, block and offset, which keeps the sort
+/// entries small.
+class Arena {
+ public:
+  static constexpr unsigned kBlockBits = 20;
+  static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+  static constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kBlockBits);
+
+  /// Makes room for `n` contiguous bytes (n <= kBlock); false when memory
+  /// is refused. Where a whole block is refused a smaller one may still
+  /// hold the next chunk, so tight memory gives smaller groups.
+  bool reserve(std::size_t n);
+  std::uint32_t put(std::string_view text) {
+    unsigned char* rec = blocks_[current_].get() + used_;
+    rec[0] = static_cast<unsigned char>(text.size());
+    cli::copy_bytes(rec + 1, text.data(), text.size());
+    auto ref = static_cast<std::uint32_t>(current_ << kBlockBits | used_);
+    used_ += text.size() + 1;
+    return ref;
+  }
+  const unsigned char* record(std::uint32_t ref) const {
+    return bases_[ref >> kBlockBits] + (ref & (kBlock - 1));
+  }
+  std::string_view text(std::uint32_t ref) const {
+    const unsigned char* rec = record(ref);
+    return std::string_view(reinterpret_cast<const char*>(rec + 1), rec[0]);
+  }
+  std::uint64_t bytes_in_use() const;
+  void reset() {
+    current_ = 0;
+    used_ = 0;
+  }
+
+ private:
+  bool add_block(std::size_t n);
+
+  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+  std::vector<unsigned char*> bases_;
+  std::vector<std::size_t> sizes_;
+  std::size_t current_ = 0;
+  std::size_t used_ = 0;
+};
+
+/// A line kept in memory: two bytes of its primary key, from wherever the
+/// sort has got to (the first two while the group is read), and its
+/// record. Packed into six bytes, since for short lines the entries are a
+/// large share of what a group holds.
+struct __attribute__((packed, aligned(2))) Entry {
+  std::uint16_t prefix;
+  std::uint32_t ref;
+};
+static_assert(sizeof(Entry) == 6);
+
+/// Whether two records hold the same text.
+inline bool same_text(const unsigned char* a, const unsigned char* b) {
+  return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
+}
+
+/// The records of one group and the entries that sort them, within
+/// `budget` bytes.
+class GroupMemory {
+ public:
+  /// `source_size` and `total_lines` come from the reading pass, so the
+  /// entries can be reserved for the whole input (or the budget) at once.
+  GroupMemory(std::uint64_t budget, std::size_t chunk_mark, std::uint64_t source_size,
+              std::uint64_t total_lines);
+
+  /// Room for at least one chunk: without it no group can be built.
+  bool holds_a_chunk() const {
+    return arena.bytes_in_use() >= chunk_bytes_ && entries.capacity() >= chunk_entries_;
+  }
+  /// Makes room for one more chunk; false when the group is full.
+  bool room_for_chunk();
+  void reset() {
+    entries.clear();
+    arena.reset();
+  }
+
+  Arena arena;
+  std::vector<Entry> entries;
+
+ private:
+  // The entries of the next chunk, as far as they are reserved.
+  void populate_entries();
+  std::uint64_t in_use(std::size_t entry_capacity) const {
+    return arena.bytes_in_use() + entry_capacity * sizeof(Entry);
+  }
+  std::uint64_t budget_;
+  std::size_t chunk_bytes_;
+  std::size_t chunk_entries_;
+};
+
+}  // namespace linord

@@ -1,0 +1,149 @@
+#include "linord/entry_sort.h"
+
+#include <algorithm>
+#include <new>
+
+#include "linord/budget.h"
+#include "linord/lines.h"
+
+namespace linord {
+
+void EntrySort::partition(Entry* first, Entry* last, int shift, Bounds& bounds) const {
+  auto byte_of = [shift](const Entry& e) { return static_cast<unsigned>(e.prefix >> shift) & 0xFF; };
+  std::array<std::size_t, 256> count{}, next{}, end{};
+  for (Entry* e = first; e != last; ++e) ++count[byte_of(*e)];
+  std::size_t pos = 0;
+  for (int i = 0; i < 256; ++i) {
+    const int k = descending_ ? 255 - i : i;
+    bounds[i] = pos;
+    next[k] = pos;
+    pos += count[k];
+    end[k] = pos;
+  }
+  bounds[256] = pos;
+  for (int k = 0; k < 256; ++k) {
+    while (next[k] < end[k]) {
+      Entry v = first[next[k]];
+      for (unsigned b = byte_of(v); b != static_cast<unsigned>(k); b = byte_of(v))
+        std::swap(v, first[next[b]++]);
+      first[next[k]++] = v;
+    }
+  }
+}
+
+void EntrySort::sort(Entry* first, Entry* last, std::size_t depth, int known) const {
+  if (!order_.keyed()) {
+    std::sort(first, last, [this](const Entry& a, const Entry& b) {
+      return order_.compare_lines(text(a), text(b)) < 0;
+    });
+    return;
+  }
+  // Of each partition, the largest bucket is sorted by this same call and
+  // every other by a call of its own. Those hold at most half the entries
+  // of the range they came from, so the calls nest at most about 21 deep
+  // (2^32 entries in buckets of kSmall), however long the lines agree.
+  for (;;) {
+    const std::ptrdiff_t n = last - first;
+    if (n <= 1) return;
+    if (n <= kSmall) return sort_small(first, last, depth);
+    if (known == 2) {
+      // Every line of the range has the same key up to depth + 2.
+      depth += 2;
+      known = 0;
+      if (depth >= kMaxPiece || !rekey(first, last, depth)) {
+        std::sort(first, last, [this](const Entry& a, const Entry& b) {
+          return before(a.prefix, a, b.prefix, b);
+        });
+        return;
+      }
+    }
+    Bounds bounds;
+    partition(first, last, known == 0 ? 8 : 0, bounds);
+    int largest = 0;
+    for (int i = 1; i < 256; ++i)
+      if (bounds[i + 1] - bounds[i] > bounds[largest + 1] - bounds[largest]) largest = i;
+    for (int i = 0; i < 256; ++i)
+      if (i != largest) sort(first + bounds[i], first + bounds[i + 1], depth, known + 1);
+    last = first + bounds[largest + 1];
+    first += bounds[largest];
+    ++known;
+  }
+}
+
+bool EntrySort::rekey(Entry* first, Entry* last, std::size_t depth) const {
+  bool longer = false;
+  for (Entry* e = first; e != last; ++e) {
+    if (last - e > kAhead) __builtin_prefetch(arena_.record(e[kAhead].ref));
+    std::string_view t = text(*e);
+    e->prefix = key16(order_, t, depth);
+    longer |= t.size() > depth + 2;
+  }
+  return longer;
+}
+
+void EntrySort::sort_small(Entry* first, Entry* last, std::size_t depth) const {
+  struct Keyed {
+    std::uint64_t key;
+    Entry entry;
+  };
+  std::array<Keyed, kSmall> keyed;
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(arena_.record(first[i + kAhead].ref));
+    keyed[i] = {order_.key_prefix(text(first[i]), depth), first[i]};
+  }
+  std::sort(keyed.begin(), keyed.begin() + n, [this](const Keyed& a, const Keyed& b) {
+    return before(a.key, a.entry, b.key, b.entry);
+  });
+  for (std::size_t i = 0; i < n; ++i) first[i] = keyed[i].entry;
+}
+
+bool BucketSort::split(Entry* first, Entry* last) {
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  if (!try_memory([this] { buckets_.reserve(256); })) return false;
+  EntrySort::Bounds top;
+  sort_.partition(first, last, 8, top);
+  auto add = [this](const Bucket& b) { return try_memory([&] { buckets_.push_back(b); }); };
+  for (int i = 0; i < 256; ++i) {
+    Entry* b = first + top[i];
+    Entry* e = first + top[i + 1];
+    if (b == e) continue;
+    // A bucket that would keep one thread busy for long is split once
+    // more, so that the two threads finish close together.
+    if (static_cast<std::size_t>(e - b) > n / 32 && e - b > EntrySort::kSmall) {
+      EntrySort::Bounds sub;
+      sort_.partition(b, e, 0, sub);
+      for (int j = 0; j < 256; ++j)
+        if (sub[j] != sub[j + 1] && !add({b + sub[j], b + sub[j + 1], 2})) return false;
+    } else if (!add({b, e, 1})) {
+      return false;
+    }
+  }
+  done_.reset(new (std::nothrow) std::atomic<bool>[buckets_.size()]);
+  if (!done_) return false;
+  for (std::size_t i = 0; i < buckets_.size(); ++i) done_[i].store(false, std::memory_order_relaxed);
+  return true;
+}
+
+void BucketSort::start_helper(unsigned threads) {
+  if (threads < 2 || buckets_.size() < 2) return;
+  helper_.start(helper_job_);
+}
+
+void BucketSort::HelperJob::operator()() const {
+  // Once told to stop, the helper leaves the remaining buckets alone.
+  while (!sort->stop_.load(std::memory_order_relaxed) && sort->sort_next()) {
+  }
+}
+
+bool BucketSort::sort_next() {
+  const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+  if (i >= buckets_.size()) return false;
+  const Bucket& b = buckets_[i];
+  sort_.sort(b.first, b.last, 0, b.known);
+  done_[i].store(true, std::memory_order_release);
+  done_[i].notify_one();
+  return true;
+}
+
+}  // namespace linord

@@ -1,0 +1,123 @@
+// The sort of one group's entries by the order of their lines, and the
+// schedule that cuts a large group into buckets which two threads sort
+// while the caller writes the ones already sorted. Used by the group
+// passes; the result is the order of compare_lines alone.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "linord/arena.h"
+#include "linord/helper_thread.h"
+#include "linord/order.h"
+
+namespace linord {
+
+/// Two bytes of a line's primary key from `depth` on.
+inline std::uint16_t key16(const Order& order, std::string_view text, std::size_t depth) {
+  return static_cast<std::uint16_t>(order.key_prefix(text, depth) >> 48);
+}
+
+/// Sorts entries by the order of the lines: by the bytes of their primary
+/// keys, two at a time, in place (an American flag sort), and buckets of a
+/// few thousand lines by the full order, with eight bytes of key each so
+/// that the comparisons rarely touch the text. Where a large bucket shares
+/// two bytes, its entries take the next two. The entries' prefixes are
+/// left as the sort last used them.
+class EntrySort {
+ public:
+  EntrySort(const Order& order, const Arena& arena)
+      : order_(order), arena_(arena), descending_(order.descending()) {}
+
+  /// `known` bytes of the prefixes at `depth` (0, 1 or 2) are the same in
+  /// every entry of the range.
+  void sort(Entry* first, Entry* last, std::size_t depth = 0, int known = 0) const;
+
+  /// The prefix byte at `shift` puts each entry in one of 256 buckets,
+  /// which then follow one another in the output order:
+  /// bounds[i]..bounds[i + 1] is the i-th of them.
+  using Bounds = std::array<std::size_t, 257>;
+  void partition(Entry* first, Entry* last, int shift, Bounds& bounds) const;
+
+  /// Buckets no larger than this are sorted by the full order at once.
+  static constexpr std::ptrdiff_t kSmall = 2048;
+
+ private:
+  void sort_small(Entry* first, Entry* last, std::size_t depth) const;
+  // Gives every entry the two key bytes at `depth`; false when no line is
+  // longer than that, so no further bytes could tell two of them apart.
+  bool rekey(Entry* first, Entry* last, std::size_t depth) const;
+  std::string_view text(const Entry& e) const { return arena_.text(e.ref); }
+  // Whether `a` goes before `b`, given keys that agree up to the same
+  // byte. Different keys decide without a look at the records.
+  bool before(std::uint64_t key_a, const Entry& a, std::uint64_t key_b, const Entry& b) const {
+    if (key_a != key_b) return (key_a < key_b) != descending_;
+    return order_.compare_lines(text(a), text(b)) < 0;
+  }
+
+  const Order& order_;
+  const Arena& arena_;
+  bool descending_;
+};
+
+/// A group sorted as a list of buckets in output order, each sorted on its
+/// own by whichever thread takes it first: the caller, or one helper
+/// thread when the run may use two. The caller writes the buckets in order
+/// as they become ready, so writing overlaps the sorting of later buckets.
+class BucketSort {
+ public:
+  struct Bucket {
+    Entry* first;
+    Entry* last;
+    int known;  // prefix bytes the bucket's entries share
+  };
+
+  explicit BucketSort(const EntrySort& sort) : sort_(sort) {}
+  BucketSort(const BucketSort&) = delete;
+  BucketSort& operator=(const BucketSort&) = delete;
+
+  /// Splits the entries into buckets; false when the bookkeeping cannot be
+  /// had, and the caller then sorts on its own.
+  bool split(Entry* first, Entry* last);
+  /// Starts the helper thread when `threads` allows a second one. Without
+  /// one (or when no thread can be had) the caller sorts every bucket.
+  void start_helper(unsigned threads);
+
+  std::size_t size() const { return buckets_.size(); }
+  /// Bucket `i`, sorted: the caller's turn to sort one comes while it
+  /// waits.
+  const Bucket& ready(std::size_t i) {
+    while (!done_[i].load(std::memory_order_acquire))
+      if (!sort_next()) done_[i].wait(false, std::memory_order_acquire);
+    return buckets_[i];
+  }
+
+ private:
+  // The sort nests about 21 calls deep at most, each with a few KiB of
+  // bucket bounds, and a small bucket takes 32 KiB more: 1 MiB leaves
+  // ample room, also for the sanitizers' larger frames.
+  static constexpr std::size_t kHelperStack = std::size_t{1} << 20;
+
+  // Sorts the next bucket nobody has taken; false when none is left.
+  bool sort_next();
+
+  const EntrySort& sort_;
+  std::vector<Bucket> buckets_;
+  std::unique_ptr<std::atomic<bool>[]> done_;
+  std::atomic<std::size_t> next_{0};
+  // Raised when the caller stops writing early: the helper then takes no
+  // further bucket.
+  std::atomic<bool> stop_{false};
+  struct HelperJob {
+    BucketSort* sort;
+    void operator()() const;
+  } helper_job_{this};
+  // Last, so that the helper is stopped and joined before the buckets go.
+  HelperThread helper_{stop_, kHelperStack};
+};
+
+}  // namespace linord

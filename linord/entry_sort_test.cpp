@@ -1,0 +1,131 @@
+#include "linord/entry_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace linord {
+namespace {
+
+// One group's lines in an arena, with their entries as pass 1 makes them.
+struct Group {
+  Group(const Order& order, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(arena.reserve(line.size() + 1));
+      entries.push_back({key16(order, line, 0), arena.put(line)});
+    }
+  }
+  std::vector<std::string> texts(const Entry* first, const Entry* last) const {
+    std::vector<std::string> out;
+    for (const Entry* e = first; e != last; ++e) out.emplace_back(arena.text(e->ref));
+    return out;
+  }
+  Arena arena;
+  std::vector<Entry> entries;
+};
+
+std::vector<std::string> sorted_by(const Order& order, std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end(),
+            [&order](const std::string& a, const std::string& b) { return order.compare_lines(a, b) < 0; });
+  return lines;
+}
+
+std::string random_text(std::mt19937& rnd, std::size_t max_length, std::string_view alphabet) {
+  std::string text(rnd() % (max_length + 1), ' ');
+  for (char& ch : text) ch = alphabet[rnd() % alphabet.size()];
+  return text;
+}
+
+// Inputs that take every road of the sort: many short lines over a few
+// bytes (partitions by both prefix bytes, buckets of every size), lines
+// that agree on 248 bytes (new key bytes again and again), and lines that
+// agree to their very end or end where others go on.
+std::vector<std::vector<std::string>> sort_inputs() {
+  std::mt19937 rnd(3);
+  const std::string alphabet = std::string("aAbB_ 9") + "\x80\x84\x87\x8E\xA0\xFF";
+  std::vector<std::string> short_lines, agreeing, ending;
+  for (int i = 0; i < 40000; ++i) short_lines.push_back(random_text(rnd, 10, alphabet));
+  for (int i = 0; i < 6000; ++i) agreeing.push_back(std::string(248, 'q') + random_text(rnd, 2, "abAB"));
+  for (int i = 0; i < 6000; ++i)
+    ending.push_back(std::string(rnd() % 40, 'a') + (i % 3 ? "" : random_text(rnd, 3, "aAb")));
+  for (int i = 0; i < 3000; ++i) ending.push_back(std::string(250, 'z'));
+  return {short_lines, agreeing, ending};
+}
+
+struct OrderCase {
+  int column;
+  bool ignore_case, kamenicky;
+  int direction;
+};
+constexpr OrderCase kOrders[] = {
+    {0, false, false, 1}, {0, false, false, -1}, {0, true, false, 1}, {0, true, true, -1}, {3, false, false, 1}};
+
+TEST(EntrySort, SortsAsTheOrderDoes) {
+  for (const std::vector<std::string>& lines : sort_inputs())
+    for (const OrderCase& c : kOrders) {
+      const Order order(c.column, c.ignore_case, c.kamenicky, c.direction);
+      Group group(order, lines);
+      EntrySort sort(order, group.arena);
+      sort.sort(group.entries.data(), group.entries.data() + group.entries.size());
+      EXPECT_TRUE(group.texts(group.entries.data(), group.entries.data() + group.entries.size()) ==
+                  sorted_by(order, lines))
+          << lines.size() << " lines, column " << c.column << " I" << c.ignore_case << " K"
+          << c.kamenicky << " direction " << c.direction;
+    }
+}
+
+// The buckets, taken in order as they become ready, are the sorted group,
+// whether the caller sorts them all or a helper thread takes its share.
+TEST(BucketSort, ReadyBucketsInOrderAreTheSortedGroup) {
+  for (const std::vector<std::string>& lines : sort_inputs())
+    for (unsigned threads : {1u, 2u})
+      for (int direction : {1, -1}) {
+        const Order order(0, false, true, direction);
+        Group group(order, lines);
+        EntrySort sort(order, group.arena);
+        BucketSort buckets(sort);
+        Entry* first = group.entries.data();
+        ASSERT_TRUE(buckets.split(first, first + group.entries.size()));
+        buckets.start_helper(threads);
+        std::vector<std::string> got;
+        for (std::size_t i = 0; i < buckets.size(); ++i) {
+          const BucketSort::Bucket& b = buckets.ready(i);
+          for (std::string& text : group.texts(b.first, b.last)) got.push_back(std::move(text));
+        }
+        EXPECT_TRUE(got == sorted_by(order, lines))
+            << lines.size() << " lines, " << threads << " threads, direction " << direction;
+      }
+}
+
+// A writer that fails stops at its first bucket; the helper is stopped and
+// joined before the buckets and the entries go (the sanitizer builds see
+// any late touch).
+TEST(BucketSort, LeftAfterTheFirstBucketStopsItsHelper) {
+  const std::vector<std::string> lines = sort_inputs()[0];
+  const Order order(0, false, false, 1);
+  const std::vector<std::string> want = sorted_by(order, lines);
+  for (int round = 0; round < 5; ++round) {
+    auto group = std::make_unique<Group>(order, lines);
+    EntrySort sort(order, group->arena);
+    std::vector<std::string> first_bucket;
+    {
+      BucketSort buckets(sort);
+      Entry* first = group->entries.data();
+      ASSERT_TRUE(buckets.split(first, first + group->entries.size()));
+      ASSERT_GT(buckets.size(), 2u);
+      buckets.start_helper(2);
+      const BucketSort::Bucket& b = buckets.ready(0);
+      first_bucket = group->texts(b.first, b.last);
+    }
+    group.reset();
+    ASSERT_FALSE(first_bucket.empty());
+    EXPECT_TRUE(std::equal(first_bucket.begin(), first_bucket.end(), want.begin()));
+  }
+}
+
+}  // namespace
+}  // namespace linord

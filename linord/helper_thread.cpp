@@ -1,0 +1,28 @@
+#include "linord/helper_thread.h"
+
+namespace linord {
+
+bool HelperThread::start_thread(void (*body)(void*), void* job) {
+  if (running_) return false;
+  body_ = body;
+  job_ = job;
+  pthread_attr_t attr;
+  if (::pthread_attr_init(&attr) != 0) return false;
+  ::pthread_attr_setstacksize(&attr, stack_);
+  running_ = ::pthread_create(&thread_, &attr, &HelperThread::thread_main, this) == 0;
+  ::pthread_attr_destroy(&attr);
+  return running_;
+}
+
+void* HelperThread::thread_main(void* self) {
+  auto* owner = static_cast<HelperThread*>(self);
+  owner->body_(owner->job_);
+  return nullptr;
+}
+
+void HelperThread::join() {
+  if (running_) ::pthread_join(thread_, nullptr);
+  running_ = false;
+}
+
+}  // namespace linord
