@@ -260,9 +260,11 @@ pid_t spawn_quiet(const std::string& exe, const std::vector<std::string>& args,
   return pid;
 }
 
-// Killed at any moment of a run over its own input, the tool leaves the
-// file either as it was or holding the whole result.
-TEST(TxtcleanExe, KilledInPlaceRunLeavesOriginalOrResult) {
+// Stopped at any moment of a run over its own input, the tool leaves the
+// file either as it was or holding the whole result. SIGINT, SIGTERM and
+// SIGHUP also take the unfinished new file away, and the run ends by that
+// signal; only SIGKILL, which no program can catch, may leave it behind.
+TEST(TxtcleanExe, StoppedInPlaceRunLeavesOriginalOrResult) {
   testkit::ScratchDir dir;
   const std::string original = binary_data(8u << 20);
   // An undisturbed in-place run gives the result and how long a run takes.
@@ -273,44 +275,13 @@ TEST(TxtcleanExe, KilledInPlaceRunLeavesOriginalOrResult) {
       std::chrono::steady_clock::now() - started);
   const std::string result = read_whole(dir.file("ref.asc"));
   ASSERT_NE(result, original);
+  std::filesystem::remove(dir.file("ref.asc"));
 
   std::mt19937 random(2024);
   std::uniform_int_distribution<long> moment(0, took.count() * 5 / 4);
-  for (int round = 0; round < 8; ++round) {
-    dir.write("x.asc", original);
-    pid_t pid = spawn_quiet(kExe, {"x.asc"}, dir.path());
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const std::string now = read_whole(dir.file("x.asc"));
-    EXPECT_TRUE(now == original || now == result) << "round " << round << ": " << now.size();
-    // A kill leaves the unfinished new file behind; it is not the input.
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-      if (e.path().filename().string().starts_with(".x.asc.")) std::filesystem::remove(e.path());
-  }
-}
-
-// Interrupted (SIGINT, SIGTERM, SIGHUP) at any moment of a run over its
-// own input, the tool removes its unfinished new file and ends by that
-// signal; the file holds the input or the whole result.
-TEST(TxtcleanExe, InterruptedInPlaceRunLeavesNoNewFile) {
-  testkit::ScratchDir dir;
-  const std::string original = binary_data(8u << 20);
-  dir.write("ref.asc", original);
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(dir.run(kExe, {"ref.asc"}).status, 0);
-  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - started);
-  const std::string result = read_whole(dir.file("ref.asc"));
-  std::filesystem::remove(dir.file("ref.asc"));
-
-  std::mt19937 random(77);
-  std::uniform_int_distribution<long> moment(0, took.count());
-  int stopped = 0;
-  for (int round = 0; round < 9; ++round) {
-    const int sig = (int[]){SIGINT, SIGTERM, SIGHUP}[round % 3];
+  int interrupted = 0;
+  for (int round = 0; round < 16; ++round) {
+    const int sig = (int[]){SIGKILL, SIGINT, SIGTERM, SIGHUP}[round % 4];
     dir.write("x.asc", original);
     pid_t pid = spawn_quiet(kExe, {"x.asc"}, dir.path());
     ASSERT_GT(pid, 0);
@@ -318,20 +289,25 @@ TEST(TxtcleanExe, InterruptedInPlaceRunLeavesNoNewFile) {
     ::kill(pid, sig);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    const std::string now = read_whole(dir.file("x.asc"));
+    EXPECT_TRUE(now == original || now == result) << "round " << round << ": " << now.size();
+    if (sig == SIGKILL) {
+      for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().starts_with(".x.asc.")) std::filesystem::remove(e.path());
+      continue;
+    }
     if (WIFSIGNALED(status)) {
-      ++stopped;
+      ++interrupted;
       EXPECT_EQ(WTERMSIG(status), sig) << "round " << round;
     } else {
       EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round;
     }
-    const std::string now = read_whole(dir.file("x.asc"));
-    EXPECT_TRUE(now == original || now == result) << "round " << round << ": " << now.size();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1)
         << "round " << round << ": a file was left beside the input";
   }
-  EXPECT_GT(stopped, 0) << "no signal came while a run was going";
+  EXPECT_GT(interrupted, 0) << "no interrupt came while a run was going";
 }
 
 // One FIFO as input and output cannot be cleaned onto itself: refused at
