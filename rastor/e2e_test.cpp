@@ -187,7 +187,7 @@ TEST(RastorExe, FifoWhoseWriterStaysIsReadUpToTheScreen) {
   ASSERT_EQ(dir.run(kExe, {"s"}).status, 0);  // s.bmp from a regular file
   ASSERT_EQ(::mkfifo(dir.file("f.scr").c_str(), 0600), 0);
   // Open for reading and writing, so opening waits for nobody.
-  const int writer = ::open(dir.file("f.scr").c_str(), O_RDWR | O_NONBLOCK);
+  const int writer = ::open(dir.file("f.scr").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   const std::string sent = mixed_screen() + "more";
   ASSERT_EQ(::write(writer, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
