@@ -15,7 +15,7 @@ namespace cli {
 
 struct Input {
   File file;
-  bool stream = false;     // no size known ahead: read it to its end
+  bool stream = false;     // no size known ahead: its end shows only by reading
   std::uint64_t size = 0;  // the file's size; for a stream 0 until spooled
 };
 

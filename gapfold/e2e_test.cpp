@@ -96,7 +96,7 @@ TEST(GapfoldExe, ReadFailure) {
   EXPECT_EQ(r.err, "/proc/self/mem: Input/output error\r\n");
 }
 
-// A pipe is read to its end like a file, in blocks that end anywhere.
+// A pipe is read like a file, in blocks that end anywhere, up to its end byte 1A.
 TEST(GapfoldExe, ReadsAPipe) {
   testkit::ScratchDir dir;
   std::string line = "a       b\r\n";
