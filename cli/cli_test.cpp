@@ -132,33 +132,6 @@ TEST(OpenInput, RegularFilesKnowTheirSizeStreamsDoNot) {
   }
 }
 
-TEST(Drain, EmptiesAStreamAndLeavesAFileAlone) {
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  const std::string rest(40000, 'r');
-  ASSERT_EQ(cli::write_all(pipe_fds[1], rest.data(), rest.size()), 0);
-  ::close(pipe_fds[1]);
-  int err = 0;
-  cli::Input stream = cli::open_input("/proc/self/fd/" + std::to_string(pipe_fds[0]), &err);
-  ASSERT_TRUE(stream.stream);
-  cli::drain(stream);
-  char byte;
-  EXPECT_EQ(::read(pipe_fds[0], &byte, 1), 0) << "the pipe is at its end";
-  ::close(pipe_fds[0]);
-
-  testkit::ScratchDir dir;
-  dir.write("f", "abc");
-  cli::Input file = cli::open_input(dir.file("f"), &err);
-  cli::drain(file);
-  EXPECT_EQ(::read(file.file.fd(), &byte, 1), 1) << "a file keeps its position";
-
-  // A device that never ends is a stream too, but has no writer to wait
-  // for: draining leaves it at once.
-  cli::Input zero = cli::open_input("/dev/zero", &err);
-  ASSERT_TRUE(zero.stream);
-  cli::drain(zero);
-}
-
 TEST(CreateOutput, RefusesTheInputItselfBeforeTouchingIt) {
   testkit::ScratchDir dir;
   dir.write("in", "keep me");

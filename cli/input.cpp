@@ -85,19 +85,4 @@ SpoolFailure spool(Input& in, SpoolEnd end) {
   return {};
 }
 
-void drain(int fd) {
-  // Only a pipe or socket has a writer waiting on it; a device such as
-  // /dev/zero has no end, and a terminal would wait for the user.
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return;
-  std::vector<char> block(1 << 16);
-  int error = 0;
-  while (read_some(fd, block.data(), block.size(), &error) > 0) {
-  }
-}
-
-void drain(const Input& in) {
-  if (in.stream && in.file.is_open()) drain(in.file.fd());
-}
-
 }  // namespace cli

@@ -1,7 +1,9 @@
 // Opening a tool's input. A regular file tells its size up front; a pipe,
 // FIFO, terminal, /dev/stdin, <(cmd) or a /proc file does not (it reports
-// 0), so the tools read such a stream to its end and use the bytes they
-// actually read wherever they need the size.
+// 0), so a tool reads such a stream until its own format says the input
+// ended (a screen's last byte, the 1A end byte, the range asked for) and
+// uses the bytes it actually read wherever it needs the size. Nothing past
+// that point is read: a writer that keeps going is not waited for.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,7 @@ namespace cli {
 
 struct Input {
   File file;
-  bool stream = false;     // no size known ahead: read it to its end
+  bool stream = false;     // no size known ahead: its end shows only by reading
   std::uint64_t size = 0;  // the file's size; for a stream 0 until spooled
 };
 
@@ -41,15 +43,5 @@ enum class SpoolEnd { kAtEndOfStream, kAtEndOfText };
 /// `size` the bytes read: for a tool that needs the size before it starts
 /// or reads its input twice. A regular input is left as it is.
 SpoolFailure spool(Input& in, SpoolEnd end = SpoolEnd::kAtEndOfStream);
-
-/// Reads what is left of a pipe, FIFO or socket and drops it, for a tool
-/// that is done before the stream ends (a text-mode stream ends at byte
-/// 1A, a screen at its last byte): the program writing into it then
-/// finishes instead of meeting a broken pipe. Anything else (a regular
-/// file, a device without an end such as /dev/zero, a terminal) is left
-/// as it is. A failed read ends the draining quietly, since nothing read
-/// here is used.
-void drain(int fd);
-void drain(const Input& in);
 
 }  // namespace cli

@@ -96,7 +96,7 @@ TEST(GapfoldExe, ReadFailure) {
   EXPECT_EQ(r.err, "/proc/self/mem: Input/output error\r\n");
 }
 
-// A pipe is read to its end like a file, in blocks that end anywhere.
+// A pipe is read like a file, in blocks that end anywhere, up to its end byte 1A.
 TEST(GapfoldExe, ReadsAPipe) {
   testkit::ScratchDir dir;
   std::string line = "a       b\r\n";
@@ -112,18 +112,21 @@ TEST(GapfoldExe, ReadsAPipe) {
   EXPECT_TRUE(dir.read("out") == want);
 }
 
-// Byte 1A ends the text, yet a pipe is still read to its end, so the
-// program feeding it finishes as well ("fed" only after a complete write).
-TEST(GapfoldExe, ReadsAPipePastTheEndOfText) {
+// Byte 1A ends the text and nothing after it is read: a writer that keeps
+// its pipe open, or goes on writing into it, does not hold the tool.
+TEST(GapfoldExe, StopsReadingAPipeAtTheEndOfText) {
   testkit::ScratchDir dir;
-  testkit::RunOptions options;
-  options.shell_prefix =
-      "{ printf 'a       b\\r\\n\\032'; head -c 1000000 /dev/zero && echo fed >&2; } |";
-  auto r = dir.run(kExe, {"/dev/stdin", "out"}, options);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "fed\n");
-  EXPECT_EQ(r.out, summary("/dev/stdin", "out") + "%\r\n");
-  EXPECT_EQ(dir.read("out"), "a\tb\r\n");
+  for (std::size_t more : {0u, 1000000u}) {
+    testkit::RunOptions options;
+    options.stdin_data = "a       b\r\n\x1a" + std::string(more, 'z');
+    options.stdin_stays_open = true;
+    options.kill_after_ms = 10000;
+    auto r = dir.run(kExe, {"/dev/stdin", "out"}, options);
+    EXPECT_EQ(r.status, 0) << more;
+    EXPECT_EQ(r.err, "") << more;
+    EXPECT_EQ(r.out, summary("/dev/stdin", "out") + "%\r\n") << more;
+    EXPECT_EQ(dir.read("out"), "a\tb\r\n") << more;
+  }
 }
 
 TEST(GapfoldExe, RefusesTheSameFile) {

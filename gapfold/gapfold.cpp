@@ -65,7 +65,6 @@ Outcome run(const Settings& settings, cli::Console& console, std::size_t block) 
   if (r.read_error != 0) return {Failure::kRead, r.read_error};
   if (r.write_error != 0) return {Failure::kWrite, r.write_error};
   if (int error = files.output.close(); error != 0) return {Failure::kWrite, error};
-  cli::drain(files.input);  // what follows a byte 1A in a pipe
   return {};
 }
 

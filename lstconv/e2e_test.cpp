@@ -89,18 +89,22 @@ TEST(LstconvExe, LongestPieceKeepsEveryByte) {
   }
 }
 
-// A pipe converts like a file and is read to its end, past byte 1A, so
-// the program feeding it finishes too ("fed" only after a complete write).
-TEST(LstconvExe, ConvertsAPipe) {
+// A pipe converts like a file and is read up to byte 1A only: a writer
+// that keeps its pipe open, or goes on writing into it, does not hold the
+// tool.
+TEST(LstconvExe, ConvertsAPipeUpToTheEndOfText) {
   testkit::ScratchDir dir;
-  testkit::RunOptions options;
-  options.shell_prefix = "{ printf '" + listing({{23, "start"}, {30, "ret"}}, "\\r\\n") +
-                         "\\032'; head -c 1000000 /dev/zero && echo fed >&2; } |";
-  auto r = dir.run(kExe, {"/dev/stdin", "out.asm"}, options);
-  EXPECT_EQ(r.out, converting("/dev/stdin", "out.asm") + "Converted lines: [1] => [1]\r\n");
-  EXPECT_EQ(r.err, "fed\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(dir.read("out.asm"), "start\tret\r\n");
+  for (std::size_t more : {0u, 1000000u}) {
+    testkit::RunOptions options;
+    options.stdin_data = listing({{23, "start"}, {30, "ret"}}, "\r\n") + "\x1a" + std::string(more, 'z');
+    options.stdin_stays_open = true;
+    options.kill_after_ms = 10000;
+    auto r = dir.run(kExe, {"/dev/stdin", "out.asm"}, options);
+    EXPECT_EQ(r.out, converting("/dev/stdin", "out.asm") + "Converted lines: [1] => [1]\r\n") << more;
+    EXPECT_EQ(r.err, "") << more;
+    EXPECT_EQ(r.status, 0) << more;
+    EXPECT_EQ(dir.read("out.asm"), "start\tret\r\n") << more;
+  }
 }
 
 TEST(LstconvExe, ExpandsWildcards) {

@@ -138,7 +138,6 @@ Outcome run(const Settings& settings, cli::Console& console, std::size_t block) 
   if (reader.error() != 0) return {Failure::kRead, reader.error(), outcome.counts};
   if (int error = files.output.close(); error != 0)
     return {Failure::kWrite, error, outcome.counts};
-  cli::drain(files.input);  // what follows a byte 1A in a pipe
   return outcome;
 }
 

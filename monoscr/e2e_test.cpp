@@ -75,12 +75,18 @@ TEST(MonoscrExe, AnyFileIsTakenShortOnesPadWithZero) {
   EXPECT_EQ(slow_pipe.status, 0);
   EXPECT_EQ(dir.read("OUT.ZXS"), std::string(6144, '\x66') + std::string(768, '\x07'));
 
-  // A pipe holding far more than the picture is read to its end: its
-  // writer finishes, never killed by a broken pipe.
-  testkit::RunOptions long_pipe;
-  long_pipe.shell_prefix = "{ head -c 2000000 /dev/zero; echo $? >st; } |";
-  EXPECT_EQ(dir.run(kExe, {"/dev/stdin"}, long_pipe).status, 0);
-  EXPECT_EQ(dir.read("st"), "0\n");
+  // Nothing past the picture's head is read: a writer that goes on, or
+  // keeps its pipe open, does not hold the tool.
+  for (std::size_t more : {0u, 2000000u}) {
+    testkit::RunOptions held;
+    held.stdin_data = std::string(62, 'H') + std::string(6144, '\x5A') + std::string(more, 'z');
+    held.stdin_stays_open = true;
+    held.kill_after_ms = 10000;
+    auto r = dir.run(kExe, {"/dev/stdin"}, held);
+    EXPECT_EQ(r.status, 0) << more;
+    EXPECT_EQ(r.err, "") << more;
+    EXPECT_EQ(dir.read("OUT.ZXS"), std::string(6144, '\x5A') + std::string(768, '\x07')) << more;
+  }
 
   dir.write("empty.bmp", "");
   ASSERT_EQ(dir.run(kExe, {"empty.bmp"}).status, 0);

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "cli/file.h"
-#include "cli/input.h"
 
 namespace monoscr {
 
@@ -38,8 +37,9 @@ Outcome convert(const std::string& input, const std::string& output) {
     // Read from the start rather than seek to the pixels, so a pipe works
     // as well as a file.
     got = cli::read_full(in.fd(), reinterpret_cast<char*>(head.data()), head.size(), &err);
+    // Nothing past the head is read: what follows it in a pipe is the
+    // writer's business, and a writer that goes on is not waited for.
     if (got < 0) return {Stage::kReadInput, err};
-    cli::drain(in.fd());  // a pipe may hold more than the picture's head
   }
   zxscreen::Screen screen =
       screen_from_bmp(std::span<const std::uint8_t>(head.data(), static_cast<std::size_t>(got)));

@@ -191,17 +191,29 @@ TEST(OdkrojExe, PipeInputCutsAsAFileWould) {
   EXPECT_EQ(dir.read("pipe.bin"), "3456");
 }
 
-// A pipe is read to its end, so its writer finishes in peace; a device
-// without an end is read only as far as the cut needs.
-TEST(OdkrojExe, StreamsAreReadAsFarAsTheyShould) {
+// A stream is read only as far as the range: a writer that keeps its pipe
+// open after the bytes the cut needs does not hold the tool, what follows
+// the range is left in the pipe for the next reader, and a device without
+// an end is no different.
+TEST(OdkrojExe, StreamsAreReadAsFarAsTheRangeAndNoFurther) {
   testkit::ScratchDir dir;
+  testkit::RunOptions held;
+  held.stdin_data = kInput;
+  held.stdin_stays_open = true;
+  held.kill_after_ms = 10000;
+  auto open_pipe = dir.run(kExe, {"/dev/stdin", "held.bin", "3", "4"}, held);
+  EXPECT_EQ(open_pipe.out, summary("/dev/stdin", "held.bin", "0x0003 3", "0x0004 4"));
+  EXPECT_EQ(open_pipe.err, "");
+  EXPECT_EQ(open_pipe.status, 0);
+  EXPECT_EQ(dir.read("held.bin"), "3456");
+
   auto r = testkit::run("/bin/sh",
                         {"-c",
                          "head -c 300000 /dev/zero | "
                          "{ \"$0\" /dev/stdin cut.bin 1 2 >/dev/null; wc -c; }",
                          kExe},
                         {dir.path(), "", {}, ""});
-  EXPECT_EQ(r.out, "0\n");  // nothing left behind for the next reader
+  EXPECT_EQ(r.out, "299997\n");  // all but the offset and the range
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("cut.bin"), std::string(2, '\0'));
 

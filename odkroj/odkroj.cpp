@@ -258,7 +258,6 @@ Outcome cut(const Settings& s, cli::Console& console, std::size_t block) {
       o.failure = Failure::kWrite;
       return o;
   }
-  if (o.failure == Failure::kNone) cli::drain(in);
   o.input_close_error = in.file.close();
   o.output_close_error = out.file.close();
   return o;

@@ -141,7 +141,7 @@ struct Outcome {
 /// The whole cut after the summary: opens the old file, fits the range,
 /// creates the new file, copies and closes both. The shortening warning
 /// goes to `console` (for a stream, once its end shows); failures come
-/// back in the outcome. A pipe or FIFO is read to its end.
+/// back in the outcome. A pipe or FIFO is read only as far as the range.
 Outcome cut(const Settings& settings, cli::Console& console, std::size_t block = kBlock);
 
 }  // namespace odkroj

@@ -10,6 +10,10 @@
 #include <optional>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "testkit/virtual_display.h"
 #include "pixpeek/test_screens.h"
 #include "testkit/testkit.h"
@@ -50,6 +54,8 @@ struct Image {
 
 class PixPeekWindow : public testing::Test {
  protected:
+  explicit PixPeekWindow(const std::string& screen = "1024x768x24") : display_(screen) {}
+
   void SetUp() override {
     if (!display_.ok()) GTEST_SKIP() << display_.problem();
   }
@@ -69,7 +75,7 @@ class PixPeekWindow : public testing::Test {
   // stderr going to a file. It runs with a home of its own and no session
   // bus, so the desktop's settings store cannot be reached, and nothing
   // outside says where the toolkit keeps its settings.
-  void start(const std::vector<std::string>& args) {
+  void start(const std::vector<std::string>& args, const std::vector<std::string>& more_env = {}) {
     finish_viewer();  // a viewer still running from before ends first
     std::vector<std::string> full{
         "-c", "unset GSETTINGS_BACKEND; cd \"$0\" && err=\"$1\" && shift && exec \"$@\" 2>\"$err\"",
@@ -89,6 +95,7 @@ class PixPeekWindow : public testing::Test {
     // own code is checked for leaks, by its unit tests.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
 #endif
+    env.insert(env.end(), more_env.begin(), more_env.end());
     viewer_.emplace("/bin/sh", full, env);
   }
 
@@ -328,18 +335,17 @@ TEST_F(PixPeekWindow, NoArgumentAsksForAFileAndCancelEndsWithOne) {
   EXPECT_EQ(viewer_->wait_exit(10000), 1);
 }
 
-// The dialog lists the current folder, whatever the recently used files
-// are, and choosing a file there leaves that list as it was.
-TEST_F(PixPeekWindow, DialogListsTheCurrentFolderAndRecordsNothing) {
-  dir_.write("here.scr", pixpeek::cells_screen());
-  home_.write("elsewhere.scr", pixpeek::cells_screen());
-  std::filesystem::create_directories(home_.file(".local/share"));
+// A recently-used list with an entry of another program, in the user's
+// data folder under `home`; its bytes.
+std::string write_recent_list(const testkit::ScratchDir& home) {
+  home.write("elsewhere.scr", pixpeek::cells_screen());
+  std::filesystem::create_directories(home.file(".local/share"));
   const std::string recent =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<xbel version=\"1.0\"\n"
       "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
       "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n>\n"
-      "  <bookmark href=\"file://" + home_.file("elsewhere.scr") + "\" added=\"2026-01-01T00:00:00Z\""
+      "  <bookmark href=\"file://" + home.file("elsewhere.scr") + "\" added=\"2026-01-01T00:00:00Z\""
       " modified=\"2026-01-01T00:00:00Z\" visited=\"2026-01-01T00:00:00Z\">\n"
       "    <info>\n      <metadata owner=\"http://freedesktop.org\">\n"
       "        <mime:mime-type type=\"application/octet-stream\"/>\n"
@@ -347,7 +353,16 @@ TEST_F(PixPeekWindow, DialogListsTheCurrentFolderAndRecordsNothing) {
       "          <bookmark:application name=\"other\" exec=\"&apos;other %u&apos;\""
       " modified=\"2026-01-01T00:00:00Z\" count=\"1\"/>\n"
       "        </bookmark:applications>\n      </metadata>\n    </info>\n  </bookmark>\n</xbel>";
-  home_.write(".local/share/recently-used.xbel", recent);
+  home.write(".local/share/recently-used.xbel", recent);
+  return recent;
+}
+
+// The dialog lists the current folder, whatever the recently used files
+// are, and choosing a file there leaves that list as it was, while the
+// viewer runs and after its window is closed.
+TEST_F(PixPeekWindow, DialogListsTheCurrentFolderAndRecordsNothing) {
+  dir_.write("here.scr", pixpeek::cells_screen());
+  const std::string recent = write_recent_list(home_);
 
   start({});
   std::string dialog = wait_for_window("PixPeek: Select file");
@@ -361,6 +376,50 @@ TEST_F(PixPeekWindow, DialogListsTheCurrentFolderAndRecordsNothing) {
   EXPECT_FALSE(xtest::wait_until(
       [&] { return home_.read(".local/share/recently-used.xbel") != recent; }, 3000));
   EXPECT_EQ(home_.read(".local/share/recently-used.xbel"), recent);
+
+  // The toolkit would write it again, empty, when the loop ends.
+  std::vector<std::string> shown = windows("PixPeek: here.scr");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(display_.close_window(shown.front()));
+  EXPECT_EQ(viewer_->wait_exit(kStartMs), 0);
+  EXPECT_EQ(home_.read(".local/share/recently-used.xbel"), recent);
+}
+
+// Every other way through the dialog, and a file named on the command
+// line, then a normal close: the list's bytes are as they were.
+TEST_F(PixPeekWindow, NoWayThroughTheDialogWritesTheRecentList) {
+  dir_.write("here.scr", pixpeek::cells_screen());
+  struct Way {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::vector<std::string>> keys;  // in the dialog, once it lists the folder
+    int status;
+  };
+  const Way ways[] = {
+      {"Open button", {}, {{"key", "alt+o"}}, 0},
+      {"typed name", {}, {{"key", "ctrl+l"}, {"type", "here.scr"}, {"key", "Return"}}, 0},
+      {"cancel", {}, {{"key", "Escape"}}, 1},
+      {"command line", {"here.scr"}, {}, 0},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    const std::string recent = write_recent_list(home_);
+    start(way.args);
+    if (way.args.empty()) {
+      std::string dialog = wait_for_window("PixPeek: Select file");
+      ASSERT_FALSE(dialog.empty());
+      ASSERT_TRUE(wait_for_list(dialog));
+      send_keys(dialog, way.keys);
+    }
+    if (way.status == 0) {
+      std::string id = wait_for_window("PixPeek: here.scr");
+      ASSERT_FALSE(id.empty());
+      EXPECT_TRUE(display_.close_window(id));
+    }
+    EXPECT_EQ(viewer_->wait_exit(kStartMs), way.status);
+    EXPECT_EQ(home_.read(".local/share/recently-used.xbel"), recent);
+    finish_viewer();
+  }
 }
 
 // Typed names: a missing file keeps the dialog open, a folder is gone
@@ -375,12 +434,108 @@ TEST_F(PixPeekWindow, DialogTakesOnlyAnExistingFile) {
   std::string dialog = wait_for_window("PixPeek: Select file");
   ASSERT_FALSE(dialog.empty());
   ASSERT_TRUE(wait_for_list(dialog));
-  send_keys(dialog, {{"key", "ctrl+l"}, {"type", "nope.scr"}, {"key", "Return"},
-                     {"key", "ctrl+a"}, {"type", "sub"}, {"key", "Return"},
+  // A missing name shows why the dialog stays open: a note with the
+  // warning icon, which nothing else in the dialog has.
+  EXPECT_LT(warning_orange(capture(dialog)), 20);
+  send_keys(dialog, {{"key", "ctrl+l"}, {"type", "nope.scr"}, {"key", "Return"}});
+  long orange = 0;
+  EXPECT_TRUE(xtest::wait_until([&] { return (orange = warning_orange(capture(dialog))) >= 100; }))
+      << orange;
+  send_keys(dialog, {{"key", "ctrl+a"}, {"type", "sub"}, {"key", "Return"},
                      {"key", "ctrl+l"}, {"type", "inner.scr"}});
   EXPECT_TRUE(press_until(dialog, "Return", [&] { return !windows("PixPeek: inner.scr").empty(); }));
   EXPECT_TRUE(windows("PixPeek: FILE ERROR").empty());
   EXPECT_TRUE(windows("PixPeek: sub").empty());
+}
+
+// A FIFO whose writer sent a whole screen and more and then keeps it
+// open: the viewer reads the screen and shows it without waiting for the
+// writer to finish.
+TEST_F(PixPeekWindow, ShowsAScreenFromAPipeThatStaysOpen) {
+  ASSERT_EQ(::mkfifo(dir_.file("held.scr").c_str(), 0600), 0);
+  // Open for reading and writing, so opening waits for nobody.
+  const int writer = ::open(dir_.file("held.scr").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  // The whole 6912 bytes: the cells' screen with the rest of its cells
+  // spelt out as the pre-fill would have them (black ink on white paper).
+  const std::string screen = pixpeek::cells_screen() + std::string(6912 - 6146, '\x38');
+  const std::string sent = screen + "more";
+  ASSERT_EQ(::write(writer, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+  start({"held.scr"});
+  std::string id = wait_for_window("PixPeek: held.scr");
+  EXPECT_FALSE(id.empty());
+  if (!id.empty()) {
+    const Histogram single = {{0xFFFFFF, 1}, {0x000000, 64}, {0x0000C3, 63}, {0xC30000, 1},
+                              {0xC3C3C3, 256 * 192 - 129}};
+    EXPECT_TRUE(xtest::wait_until([&] { return histogram(capture(id).pixels) == single; }));
+  }
+  char rest[16];
+  EXPECT_EQ(::read(writer, rest, sizeof rest), 4) << "the bytes after the screen stay unread";
+  ::close(writer);
+}
+
+// A locale the C library does not have falls back quietly: the window
+// comes up and stderr stays empty (checked when the viewer ends).
+TEST_F(PixPeekWindow, MissingLocaleFallsBackQuietly) {
+  dir_.write("a.scr", pixpeek::cells_screen());
+  start({"a.scr"}, {"LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LC_CTYPE=", "LANGUAGE="});
+  EXPECT_FALSE(wait_for_window("PixPeek: a.scr").empty());
+}
+
+// On a display with a colour map (8 bits per pixel) the 16 colours cannot
+// be shown as they are: the palette warning comes first; OK goes on to the
+// window, Cancel ends with 1 before any window shows.
+class PixPeekOn8BitDisplay : public PixPeekWindow {
+ protected:
+  PixPeekOn8BitDisplay() : PixPeekWindow("1024x768x8") {}
+};
+
+TEST_F(PixPeekOn8BitDisplay, PaletteWarningOkGoesOnCancelEnds) {
+  dir_.write("a.scr", pixpeek::cells_screen());
+  start({"a.scr"});
+  std::string box = wait_for_window("PixPeek: PALETTE WARNING");
+  ASSERT_FALSE(box.empty());
+  EXPECT_TRUE(windows("PixPeek: a.scr").empty()) << "the window shows before the answer";
+  EXPECT_TRUE(press_until(box, "Return", [&] { return !windows("PixPeek: a.scr").empty(); }));
+
+  start({"a.scr"});
+  box = wait_for_window("PixPeek: PALETTE WARNING");
+  ASSERT_FALSE(box.empty());
+  EXPECT_TRUE(press_until(box, "Escape", [&] { return viewer_->wait_exit(0) >= 0; }));
+  EXPECT_EQ(viewer_->wait_exit(10000), 1);
+  EXPECT_TRUE(windows("PixPeek: a.scr").empty());
+}
+
+// Without a window manager, on a screen of 800 x 600: the dialog and a box
+// with a path of some 6,000 characters stay on the screen, whatever size
+// they would like, so their buttons can be reached.
+class PixPeekOnSmallScreen : public PixPeekWindow {
+ protected:
+  PixPeekOnSmallScreen() : PixPeekWindow("800x600x24") {}
+
+  static bool on_screen(const Geometry& g) {
+    return g.width > 0 && g.height > 0 && g.left >= 0 && g.top >= 0 && g.left + g.width <= 800 &&
+           g.top + g.height <= 600;
+  }
+};
+
+TEST_F(PixPeekOnSmallScreen, DialogAndBoxesFitTheScreen) {
+  start({});
+  std::string dialog = wait_for_window("PixPeek: Select file");
+  ASSERT_FALSE(dialog.empty());
+  EXPECT_TRUE(xtest::wait_until([&] { return on_screen(geometry(dialog)); })) << geometry(dialog);
+  EXPECT_TRUE(press_until(dialog, "Escape", [&] { return viewer_->wait_exit(0) >= 0; }));
+  EXPECT_EQ(viewer_->wait_exit(10000), 1);
+
+  std::string path;
+  for (int i = 0; i < 60; ++i) path += std::string(99, 'd') + "/";
+  path += "x.scr";
+  start({path});
+  std::string box = wait_for_window("PixPeek: FILE ERROR");
+  ASSERT_FALSE(box.empty());
+  EXPECT_TRUE(xtest::wait_until([&] { return on_screen(geometry(box)); })) << geometry(box);
+  EXPECT_TRUE(press_until(box, "Escape", [&] { return viewer_->wait_exit(0) >= 0; }));
+  EXPECT_EQ(viewer_->wait_exit(10000), 1);
 }
 
 TEST(PixPeekExe, NoDisplayEndsWithOne) {

@@ -1,6 +1,7 @@
 #include "pixpeek/viewer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -147,9 +148,22 @@ std::string_view file_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool is_existing_file(const std::string& path) {
+bool is_existing_file(const std::string& path, int* error) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  int reason = 0;
+  if (stat(path.c_str(), &info) != 0)
+    reason = errno;
+  else if (S_ISDIR(info.st_mode))
+    reason = EISDIR;
+  if (error) *error = reason;
+  return reason == 0;
+}
+
+std::string missing_file_note(std::string_view path, int error) {
+  std::string note(file_name(path));
+  note += ": ";
+  note += std::strerror(error);
+  return note;
 }
 
 int run_viewer(Platform& platform, std::string_view path, std::pmr::memory_resource* memory) {

@@ -93,8 +93,13 @@ std::string raw_command_line(std::span<const char* const> args);
 std::string_view file_name(std::string_view path);
 
 /// Whether the dialog may return `path`: it names something that exists
-/// and is not a folder (a typed name need not).
-bool is_existing_file(const std::string& path);
+/// and is not a folder (a typed name need not). When not, `*error` (if
+/// given) gets the reason: the system's error, or EISDIR for a folder.
+bool is_existing_file(const std::string& path, int* error = nullptr);
+
+/// What the dialog tells the user about a typed name it cannot take: the
+/// name without its folder, ": " and the system's text for `error`.
+std::string missing_file_note(std::string_view path, int error);
 
 /// Start-up, then the window's run. `path` is the command-line path
 /// (empty: ask with the dialog); buffers come from `memory`. The exit

@@ -295,7 +295,8 @@ TEST(DialogFilters, PatternsMatchInEitherCase) {
 
 // What the dialog may hand back: anything that exists and is not a folder,
 // even an empty file or a link to a file. A typed name of a missing file or
-// of a file in a missing folder keeps the dialog open; a folder is gone into.
+// of a file in a missing folder keeps the dialog open with a note saying
+// why; a folder is gone into.
 TEST(DialogChoice, OnlyAnExistingFileCanBeChosen) {
   testkit::ScratchDir dir;
   dir.write("screen.scr", cells_screen());
@@ -304,11 +305,26 @@ TEST(DialogChoice, OnlyAnExistingFileCanBeChosen) {
   ASSERT_EQ(symlink("screen.scr", dir.file("link.scr").c_str()), 0);
   ASSERT_EQ(symlink("gone.scr", dir.file("dangling.scr").c_str()), 0);
   ASSERT_EQ(symlink("folder.scr", dir.file("folder-link").c_str()), 0);
-  const std::pair<std::string_view, bool> cases[] = {
-      {"screen.scr", true},    {"empty.scr", true},         {"link.scr", true},
-      {"missing.scr", false},  {"gone/screen.scr", false},  {"folder.scr", false},
-      {"dangling.scr", false}, {"folder-link", false},      {"screen.scr/x", false}};
-  for (auto [name, want] : cases) EXPECT_EQ(is_existing_file(dir.file(name)), want) << name;
+  struct Case { std::string_view name; bool want; std::string_view note; };
+  const Case cases[] = {
+      {"screen.scr", true, ""},
+      {"empty.scr", true, ""},
+      {"link.scr", true, ""},
+      {"missing.scr", false, "missing.scr: No such file or directory"},
+      {"gone/screen.scr", false, "screen.scr: No such file or directory"},
+      {"folder.scr", false, "folder.scr: Is a directory"},
+      {"dangling.scr", false, "dangling.scr: No such file or directory"},
+      {"folder-link", false, "folder-link: Is a directory"},
+      {"screen.scr/x", false, "x: Not a directory"}};
+  for (const Case& c : cases) {
+    int error = -1;
+    EXPECT_EQ(is_existing_file(dir.file(c.name), &error), c.want) << c.name;
+    if (c.want) {
+      EXPECT_EQ(error, 0) << c.name;
+    } else {
+      EXPECT_EQ(missing_file_note(dir.file(c.name), error), c.note) << c.name;
+    }
+  }
 }
 
 }  // namespace

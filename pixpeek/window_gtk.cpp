@@ -5,7 +5,9 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <array>
+#include <clocale>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,6 +26,29 @@ std::string displayable(const std::string& text) {
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
   GText valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
   return valid.get();
+}
+
+// The part of the screen a window may cover (without the desktop's panels),
+// on the monitor the window goes to.
+GdkRectangle work_area() {
+  GdkRectangle area{0, 0, 1024, 768};
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor) gdk_monitor_get_workarea(monitor, &area);
+  return area;
+}
+
+// A window never grows past the work area, whatever size it asks for
+// (the file dialog asks for one from the font size that need not fit a
+// small screen), so its buttons stay on the screen.
+void fit_on_screen(GtkWindow* window) {
+  const GdkRectangle area = work_area();
+  GdkGeometry hints{};
+  hints.max_width = area.width;
+  hints.max_height = area.height;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MAX_SIZE);
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 }
 
 struct SurfaceDeleter {
@@ -71,11 +96,54 @@ Dialog warning_box(const std::string& caption, const std::string& text) {
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
   gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
-  gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+  // A text too long for the screen scrolls inside the box, which keeps room
+  // for its title bar and buttons (about 160 pixels with the margins).
+  GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
+                                 GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroller), TRUE);
+  gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller),
+                                             std::max(work_area().height - 160, 48));
+  gtk_container_add(GTK_CONTAINER(scroller), label);
+  gtk_box_pack_start(GTK_BOX(row), scroller, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box.get()))), row, TRUE,
                      TRUE, 0);
   gtk_widget_show_all(row);
+  fit_on_screen(window);
   return box;
+}
+
+struct LoopDeleter {
+  void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
+};
+
+// The dialog's note on a typed name it cannot open: the warning icon and a
+// line of text, hidden until there is something to say.
+struct Note {
+  GtkWidget* holder;  // what the chooser shows, always
+  GtkWidget* row;     // the note itself, shown only with something in it
+  GtkWidget* text;
+};
+
+Note make_note() {
+  Note note;
+  // The chooser shows whatever it is given, so the note sits inside a
+  // holder of its own and keeps its own visibility.
+  note.holder = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  note.row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  GtkWidget* icon = gtk_image_new_from_icon_name("dialog-warning", GTK_ICON_SIZE_LARGE_TOOLBAR);
+  note.text = gtk_label_new("");
+  gtk_label_set_ellipsize(GTK_LABEL(note.text), PANGO_ELLIPSIZE_MIDDLE);
+  gtk_label_set_xalign(GTK_LABEL(note.text), 0);
+  gtk_box_pack_start(GTK_BOX(note.row), icon, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(note.row), note.text, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(note.holder), note.row, TRUE, TRUE, 0);
+  gtk_widget_show(icon);
+  gtk_widget_show(note.text);
+  gtk_widget_set_no_show_all(note.row, TRUE);
+  gtk_widget_show(note.holder);
+  return note;
 }
 
 // The file dialog's Open answer: a response of the viewer's own rather
@@ -155,9 +223,16 @@ class GtkPlatform final : public Platform {
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   }
 
-  // GTK draws in true colour; there is no palette to realise, so every
-  // entry counts as mapped.
-  int realize_palette(int) override { return 16; }
+  // GTK draws through cairo, which shows the 16 colours as they are on a
+  // true-colour display but maps none of them on a display with a colour
+  // map (8 bits per pixel and fewer): there every picture and box comes out
+  // black, so no entry counts as mapped.
+  int realize_palette(int) override {
+    GdkVisual* visual = gdk_screen_get_system_visual(gdk_screen_get_default());
+    if (!visual) return 0;
+    GdkVisualType type = gdk_visual_get_visual_type(visual);
+    return type == GDK_VISUAL_TRUE_COLOR || type == GDK_VISUAL_DIRECT_COLOR ? 16 : 0;
+  }
 
   int display_colours() override {
     GdkVisual* visual = gdk_screen_get_system_visual(gdk_screen_get_default());
@@ -176,19 +251,30 @@ class GtkPlatform final : public Platform {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
     gtk_file_chooser_set_local_only(chooser, TRUE);
     add_filters(chooser, filters);
+    const Note note = make_note();
+    gtk_file_chooser_set_extra_widget(chooser, note.holder);
+    fit_on_screen(GTK_WINDOW(dialog.get()));
     GText folder(g_get_current_dir());
     gtk_file_chooser_set_current_folder(chooser, folder.get());
     // Open on a folder goes into it; only an existing file ends the
-    // dialog, and any other name typed leaves it open.
+    // dialog, and any other name typed leaves it open with a note that
+    // says why.
     for (;;) {
       if (gtk_dialog_run(GTK_DIALOG(dialog.get())) != kOpenResponse) return std::nullopt;
       GText path(gtk_file_chooser_get_filename(chooser));
+      int error = 0;
       if (path && g_file_test(path.get(), G_FILE_TEST_IS_DIR)) {
+        gtk_widget_hide(note.row);
         gtk_file_chooser_set_current_folder(chooser, path.get());
         if (GtkEntry* entry = focused_name_entry(dialog.get())) gtk_entry_set_text(entry, "");
-      } else if (path && is_existing_file(path.get())) {
+      } else if (path && is_existing_file(path.get(), &error)) {
         return std::string(path.get());
       } else {
+        if (path) {
+          gtk_label_set_text(GTK_LABEL(note.text),
+                             displayable(missing_file_note(path.get(), error)).c_str());
+          gtk_widget_show(note.row);
+        }
         gtk_widget_error_bell(dialog.get());
       }
     }
@@ -205,8 +291,14 @@ class GtkPlatform final : public Platform {
 
   void show() override { gtk_widget_show_all(window_); }
 
+  // A loop of the viewer's own rather than gtk_main: when gtk_main ends,
+  // the toolkit writes its recently-used list back to the user's file, and
+  // with the list switched off it writes it empty, wiping what every other
+  // program recorded there.
   int run_loop() override {
-    gtk_main();
+    loop_.reset(g_main_loop_new(nullptr, FALSE));
+    g_main_loop_run(loop_.get());
+    loop_.reset();
     return 0;
   }
 
@@ -242,15 +334,17 @@ class GtkPlatform final : public Platform {
   }
 
   static void on_destroy(GtkWidget*, gpointer self_ptr) {
-    static_cast<GtkPlatform*>(self_ptr)->window_ = nullptr;
+    auto* self = static_cast<GtkPlatform*>(self_ptr);
+    self->window_ = nullptr;
     // A window destroyed when start-up ends early has no loop to end.
-    if (gtk_main_level() > 0) gtk_main_quit();
+    if (self->loop_) g_main_loop_quit(self->loop_.get());
   }
 
   GtkWidget* window_ = nullptr;
   GtkWidget* area_ = nullptr;
   int scale_ = 1;
   std::array<Surface, 2> surfaces_;
+  std::unique_ptr<GMainLoop, LoopDeleter> loop_;
 };
 
 }  // namespace
@@ -261,6 +355,11 @@ std::unique_ptr<Platform> make_gtk_platform() {
   // settings store, and nothing fails noisily without a session bus. A
   // backend the user chose explicitly is kept.
   g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
+  // The user's locale when the C library has it; otherwise a locale that
+  // exists, quietly, where the toolkit would complain on stderr.
+  if (!std::setlocale(LC_ALL, "") && !std::setlocale(LC_ALL, "C.UTF-8"))
+    std::setlocale(LC_ALL, "C");
+  gtk_disable_setlocale();
   // GTK's own options are not looked for in the arguments: everything
   // after the program name is the path of the file to show.
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;

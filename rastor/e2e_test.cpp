@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,6 +176,31 @@ TEST(RastorExe, FifoInputInPiecesAfterItsNameIsOut) {
   EXPECT_EQ(dir.read("seen"), "1\n");
   EXPECT_EQ(dir.read("console"), kBanner + testkit::crlf("f.scr => f.bmp ... ok.\n") + summary(1));
   EXPECT_EQ(dir.read("f.bmp"), dir.read("s.bmp"));
+}
+
+// A FIFO whose writer sent a screen and more and keeps it open: the tool
+// reads the screen's 6912 bytes, closes the FIFO and goes on, leaving the
+// rest to the writer.
+TEST(RastorExe, FifoWhoseWriterStaysIsReadUpToTheScreen) {
+  testkit::ScratchDir dir;
+  dir.write("s", mixed_screen());
+  ASSERT_EQ(dir.run(kExe, {"s"}).status, 0);  // s.bmp from a regular file
+  ASSERT_EQ(::mkfifo(dir.file("f.scr").c_str(), 0600), 0);
+  // Open for reading and writing, so opening waits for nobody.
+  const int writer = ::open(dir.file("f.scr").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string sent = mixed_screen() + "more";
+  ASSERT_EQ(::write(writer, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+  testkit::RunOptions options;
+  options.kill_after_ms = 10000;
+  auto r = dir.run(kExe, {"f.scr", "s"}, options);
+  EXPECT_EQ(r.out, kBanner + testkit::crlf("f.scr => f.bmp ... ok.\ns => s.bmp ... ok.\n") +
+                       summary(2));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("f.bmp"), dir.read("s.bmp"));
+  char rest[16];
+  EXPECT_EQ(::read(writer, rest, sizeof rest), 4) << "the bytes after the screen stay unread";
+  ::close(writer);
 }
 
 mode_t mode_of(const std::string& path) {

@@ -1,6 +1,8 @@
 #include "testkit/testkit.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -65,21 +67,37 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args,
   RunResult result;
   std::size_t fed = 0;
   int in_fd = in[1];
-  if (options.stdin_data.empty()) {
+  if (options.stdin_data.empty() && !options.stdin_stays_open) {
     close(in_fd);
     in_fd = -1;
   }
   int out_fd = out[0], err_fd = err[0];
+  bool feeding = !options.stdin_data.empty();
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(options.kill_after_ms);
+  bool killed = false;
   char buf[65536];
   while (out_fd >= 0 || err_fd >= 0) {
     pollfd fds[3];
     int n = 0;
     if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
     if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
-    if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
-    if (poll(fds, n, -1) < 0) {
+    if (feeding) fds[n++] = {in_fd, POLLOUT, 0};
+    int wait_ms = -1;
+    if (options.kill_after_ms > 0 && !killed) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      wait_ms = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    int ready = poll(fds, n, wait_ms);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {
+      kill(pid, SIGKILL);
+      killed = true;
+      continue;
     }
     for (int i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
@@ -89,8 +107,11 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args,
         if (put > 0) fed += static_cast<std::size_t>(put);
         if (put < 0 && errno != EAGAIN) fed = options.stdin_data.size();
         if (fed == options.stdin_data.size()) {
-          close(in_fd);
-          in_fd = -1;
+          feeding = false;
+          if (!options.stdin_stays_open) {
+            close(in_fd);
+            in_fd = -1;
+          }
         }
         continue;
       }

@@ -20,6 +20,13 @@ struct RunOptions {
   std::string stdin_data;                // fed to standard input, then closed
   std::vector<std::string> env;          // extra NAME=VALUE entries
   std::string shell_prefix;              // e.g. "ulimit -v 131072;" runs via /bin/sh
+  // Standard input stays open after stdin_data went in, as a writer with
+  // more to come keeps its pipe, until the tool has ended.
+  bool stdin_stays_open = false;
+  // When above 0, a tool still running after this many milliseconds is
+  // killed (status 128 + 9), so a tool that waits for ever fails a test
+  // instead of hanging it.
+  int kill_after_ms = 0;
 };
 
 /// Runs `exe` with `args` and waits for it.

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <X11/Xlib.h>
+
+#include <memory>
 
 #include "testkit/testkit.h"
 
@@ -91,6 +94,23 @@ std::string VirtualDisplay::client(const std::string& exe,
   options.env = {env()};
   testkit::RunResult r = testkit::run(exe, args, options);
   return r.status == 0 ? r.out : std::string();
+}
+
+bool VirtualDisplay::close_window(const std::string& id) const {
+  if (display_.empty()) return false;
+  std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(display_.c_str()), XCloseDisplay);
+  if (!x) return false;
+  const Window window = std::strtoul(id.c_str(), nullptr, 10);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(x.get(), "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x.get(), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(x.get(), window, False, NoEventMask, &event) != 0;
+  XSync(x.get(), False);
+  return sent;
 }
 
 bool wait_until(const std::function<bool()>& probe, int timeout_ms) {

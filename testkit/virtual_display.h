@@ -51,6 +51,12 @@ class VirtualDisplay {
   /// returns its stdout, or nothing when it fails.
   std::string client(const std::string& exe, const std::vector<std::string>& args) const;
 
+  /// Asks the window `id` (decimal, as xdotool prints it) to close, the way
+  /// a window manager's close button does: a WM_DELETE_WINDOW message, which
+  /// no X client program on the machine sends without a window manager.
+  /// Whether the message went out.
+  bool close_window(const std::string& id) const;
+
  private:
   std::string display_;
   std::string problem_;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "cli/file.h"
-#include "cli/input.h"
 
 namespace zxscreen {
 
@@ -69,10 +68,9 @@ ReadResult zx_read_screen(const std::string& path, Screen& screen) {
     prefill(screen);
     return {ReadFailure::kOpen, err};
   }
-  ReadResult read = zx_read_screen_fd(file.fd(), screen);
-  // A pipe may hold more than a screen; its writer still gets to finish.
-  if (read.failure == ReadFailure::kNone) cli::drain(file.fd());
-  return read;
+  // Nothing past the screen's last byte is read: a pipe whose writer goes
+  // on is closed here, as a file is.
+  return zx_read_screen_fd(file.fd(), screen);
 }
 
 bool zx_render_4bit(const Screen& screen, std::uint8_t inverse_mask,

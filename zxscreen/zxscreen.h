@@ -94,7 +94,7 @@ struct ReadResult {
 /// Fills `screen` from the file at `path`: bitmap 0 and attributes
 /// kDefaultAttr first, then up to 6912 bytes of the file over them. Size and
 /// name are never checked: a short file keeps the pre-fill where it ends,
-/// bytes after 6912 are ignored. On a failed read the pre-fill stays
+/// bytes after 6912 are never read (a pipe's writer is not waited for). On a failed read the pre-fill stays
 /// wherever nothing was read.
 ReadResult zx_read_screen(const std::string& path, Screen& screen);
 

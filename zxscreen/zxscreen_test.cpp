@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <string>
 #include <vector>
@@ -149,19 +150,27 @@ TEST(ZxReadScreen, PipeInPiecesFillsTheScreen) {
   EXPECT_EQ(s, want);
 }
 
-// A pipe holding more than a screen is read to its end, so its writer
-// finishes instead of meeting a broken pipe.
-TEST(ZxReadScreen, PipeIsReadToItsEnd) {
+// A pipe is read up to the screen's last byte and no further: what follows
+// stays in the pipe, and a writer that keeps the pipe open is not waited for.
+TEST(ZxReadScreen, PipeIsReadUpToTheScreenOnly) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
-  const std::string bytes(20000, '\x5A');  // fits the pipe: the writer never waits
+  cli::File reader(ends[0]);
+  const std::string bytes = std::string(kScreenSize, '\x5A') + "after";
   ASSERT_EQ(cli::write_all(ends[1], bytes.data(), bytes.size()), 0);
-  ::close(ends[1]);
   Screen s;
-  ASSERT_TRUE(zx_read_screen("/proc/self/fd/" + std::to_string(ends[0]), s).ok());
-  char byte;
-  EXPECT_EQ(::read(ends[0], &byte, 1), 0) << "the pipe is at its end";
-  ::close(ends[0]);
+  auto read = std::async(std::launch::async, [&] {
+    return zx_read_screen("/proc/self/fd/" + std::to_string(reader.fd()), s);
+  });
+  const bool done = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  ::close(ends[1]);  // lets a reader that waits for the writer go, so the test ends
+  ASSERT_TRUE(done) << "the reader waited for the writer to finish";
+  ASSERT_TRUE(read.get().ok());
+  Screen want;
+  want.fill(0x5A);
+  EXPECT_EQ(s, want);
+  char rest[16];
+  EXPECT_EQ(::read(reader.fd(), rest, sizeof rest), 5) << "the bytes after the screen stay unread";
 }
 
 TEST(ZxRender4bit, EmptyScreenIsWhitePaperEverywhere) {
