@@ -9,6 +9,25 @@ set(TREVIK_TOOLS
 # package), so the console tools come without a desktop stack.
 set(TREVIK_X11_TOOLS PixPeek ddmodes)
 
+# trevik_tool_folders(<var>): the folders that build TREVIK_TOOLS, each
+# once: a tool's folder is its name in lower case, except the dump family
+# (b16dump ... w16dump and b16load), which shares dumps/.
+function(trevik_tool_folders var)
+  set(folders)
+  foreach(exe IN LISTS TREVIK_TOOLS)
+    string(TOLOWER ${exe} folder)
+    if(folder MATCHES "^[bsw][0-9]+(dump|load)$")
+      set(folder dumps)
+    endif()
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      message(FATAL_ERROR "no folder ${folder}/ builds ${exe}")
+    endif()
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set(${var} ${folders} PARENT_SCOPE)
+endfunction()
+
 # trevik_component(<exe name> <var>): the install component of a tool and
 # of everything that belongs to it: "x11" or "console".
 function(trevik_component exe_name var)

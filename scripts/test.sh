@@ -16,3 +16,11 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREVIK_SAN
 cmake --build build-asan
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
+
+# The tools that run a second thread (LINORD, charstat), their tests under
+# ThreadSanitizer: the unit tests and the end-to-end runs of those tools.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREVIK_TSAN=ON
+cmake --build build-tsan --target linord_test charstat_test
+for test in linord/linord_test charstat/charstat_test; do
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build-tsan/$test" --gtest_brief=1
+done
