@@ -102,27 +102,30 @@ TEST(LinordSafety, WorkFileNamesAndUnfitWorkFilesAreRefused) {
       {"a second name of LINORD.TMP",
        [&](auto& d) {
          d.write("LINORD.TMP", services);
-         link(d.file("LINORD.TMP").c_str(), d.file("copy.txt").c_str());
+         ASSERT_EQ(link(d.file("LINORD.TMP").c_str(), d.file("copy.txt").c_str()), 0);
        },
        {"copy.txt", "out.txt"}, is_work_file("copy.txt", "LINORD.TMP")},
-      {"a dangling link to LINORD.SEK", [](auto& d) { symlink("LINORD.SEK", d.file("res").c_str()); },
+      {"a dangling link to LINORD.SEK",
+       [](auto& d) { ASSERT_EQ(symlink("LINORD.SEK", d.file("res").c_str()), 0); },
        {"in.txt", "res"}, is_work_file("res", "LINORD.SEK")},
       {"LINORD.TMP links to a file",
-       [](auto& d) { symlink("victim.txt", d.file("LINORD.TMP").c_str()); }, {"in.txt", "out.txt"},
+       [](auto& d) { ASSERT_EQ(symlink("victim.txt", d.file("LINORD.TMP").c_str()), 0); },
+       {"in.txt", "out.txt"},
        not_a_work_file("LINORD.TMP", "a symbolic link")},
       {"LINORD.SEK links to a file",
-       [](auto& d) { symlink("victim.txt", d.file("LINORD.SEK").c_str()); }, {"in.txt", "out.txt"},
+       [](auto& d) { ASSERT_EQ(symlink("victim.txt", d.file("LINORD.SEK").c_str()), 0); },
+       {"in.txt", "out.txt"},
        not_a_work_file("LINORD.SEK", "a symbolic link")},
-      {"LINORD.TMP is a FIFO", [](auto& d) { mkfifo(d.file("LINORD.TMP").c_str(), 0600); },
+      {"LINORD.TMP is a FIFO", [](auto& d) { ASSERT_EQ(mkfifo(d.file("LINORD.TMP").c_str(), 0600), 0); },
        {"in.txt", "out.txt"}, not_a_work_file("LINORD.TMP", "a FIFO")},
-      {"LINORD.SEK is a FIFO", [](auto& d) { mkfifo(d.file("LINORD.SEK").c_str(), 0600); },
+      {"LINORD.SEK is a FIFO", [](auto& d) { ASSERT_EQ(mkfifo(d.file("LINORD.SEK").c_str(), 0600), 0); },
        {"in.txt", "out.txt"}, not_a_work_file("LINORD.SEK", "a FIFO")},
-      {"LINORD.SEK is a folder", [](auto& d) { mkdir(d.file("LINORD.SEK").c_str(), 0700); },
+      {"LINORD.SEK is a folder", [](auto& d) { ASSERT_EQ(mkdir(d.file("LINORD.SEK").c_str(), 0700), 0); },
        {"in.txt", "out.txt"}, not_a_work_file("LINORD.SEK", "a folder")},
       {"LINORD.TMP has a second name",
        [&](auto& d) {
          d.write("LINORD.TMP", services);
-         link(d.file("LINORD.TMP").c_str(), d.file("keep.txt").c_str());
+         ASSERT_EQ(link(d.file("LINORD.TMP").c_str(), d.file("keep.txt").c_str()), 0);
        },
        {"in.txt", "out.txt"}, not_a_work_file("LINORD.TMP", "a file with other names")},
   };
