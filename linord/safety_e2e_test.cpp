@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/process.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -102,17 +102,18 @@ TEST(LinordSafety, WorkFileNamesAndUnfitWorkFilesAreRefused) {
       {"a second name of LINORD.TMP",
        [&](auto& d) {
          d.write("LINORD.TMP", services);
-         link(d.file("LINORD.TMP").c_str(), d.file("copy.txt").c_str());
+         EXPECT_EQ(link(d.file("LINORD.TMP").c_str(), d.file("copy.txt").c_str()), 0);
        },
        {"copy.txt", "out.txt"}, is_work_file("copy.txt", "LINORD.TMP")},
-      {"a dangling link to LINORD.SEK", [](auto& d) { symlink("LINORD.SEK", d.file("res").c_str()); },
+      {"a dangling link to LINORD.SEK",
+       [](auto& d) { EXPECT_EQ(symlink("LINORD.SEK", d.file("res").c_str()), 0); },
        {"in.txt", "res"}, is_work_file("res", "LINORD.SEK")},
       {"LINORD.TMP links to a file",
-       [](auto& d) { symlink("victim.txt", d.file("LINORD.TMP").c_str()); }, {"in.txt", "out.txt"},
-       not_a_work_file("LINORD.TMP", "a symbolic link")},
+       [](auto& d) { EXPECT_EQ(symlink("victim.txt", d.file("LINORD.TMP").c_str()), 0); },
+       {"in.txt", "out.txt"}, not_a_work_file("LINORD.TMP", "a symbolic link")},
       {"LINORD.SEK links to a file",
-       [](auto& d) { symlink("victim.txt", d.file("LINORD.SEK").c_str()); }, {"in.txt", "out.txt"},
-       not_a_work_file("LINORD.SEK", "a symbolic link")},
+       [](auto& d) { EXPECT_EQ(symlink("victim.txt", d.file("LINORD.SEK").c_str()), 0); },
+       {"in.txt", "out.txt"}, not_a_work_file("LINORD.SEK", "a symbolic link")},
       {"LINORD.TMP is a FIFO", [](auto& d) { mkfifo(d.file("LINORD.TMP").c_str(), 0600); },
        {"in.txt", "out.txt"}, not_a_work_file("LINORD.TMP", "a FIFO")},
       {"LINORD.SEK is a FIFO", [](auto& d) { mkfifo(d.file("LINORD.SEK").c_str(), 0600); },
@@ -122,7 +123,7 @@ TEST(LinordSafety, WorkFileNamesAndUnfitWorkFilesAreRefused) {
       {"LINORD.TMP has a second name",
        [&](auto& d) {
          d.write("LINORD.TMP", services);
-         link(d.file("LINORD.TMP").c_str(), d.file("keep.txt").c_str());
+         EXPECT_EQ(link(d.file("LINORD.TMP").c_str(), d.file("keep.txt").c_str()), 0);
        },
        {"in.txt", "out.txt"}, not_a_work_file("LINORD.TMP", "a file with other names")},
   };
@@ -299,26 +300,13 @@ TEST(LinordSafety, DroppedBytesAfterZeroAreCounted) {
 // and stops it with `sig` after `delay`. Returns the wait status.
 int run_and_signal(const testkit::ScratchDir& dir, const std::vector<std::string>& args, int sig,
                    std::chrono::microseconds delay) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
-    struct rlimit limit = {9000 * 1024, 9000 * 1024};
-    setrlimit(RLIMIT_AS, &limit);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv = {const_cast<char*>(kExe.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  testkit::StartOptions limited;
+  limited.cwd = dir.path();
+  limited.address_space_kib = 9000;
+  const pid_t pid = testkit::start(kExe, args, limited);
   std::this_thread::sleep_for(delay);
   kill(pid, sig);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
+  return testkit::wait_status(pid);
 }
 
 // SIGINT or SIGTERM at any moment of a run through the work files, onto the
