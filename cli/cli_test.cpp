@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -87,14 +85,22 @@ TEST(File, OpenFailuresReturnErrno) {
   EXPECT_EQ(err, ENOENT);
 }
 
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* d = opendir(folder.c_str());
-  while (dirent* e = d ? readdir(d) : nullptr)
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-  if (d) closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
+TEST(ReadFull, FillsFromAPipeThatTrickles) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  cli::File read_end(fds[0]);
+  cli::File write_end(fds[1]);
+  ASSERT_EQ(cli::write_all(write_end.fd(), "abc", 3), 0);
+  ASSERT_EQ(cli::write_all(write_end.fd(), "de", 2), 0);
+  write_end.close();
+  char buf[8];
+  int err = 0;
+  EXPECT_EQ(cli::read_full(read_end.fd(), buf, 4, &err), 4);
+  EXPECT_EQ(std::string(buf, 4), "abcd");
+  EXPECT_EQ(cli::read_full(read_end.fd(), buf, 4, &err), 1);
+  EXPECT_EQ(cli::read_full(read_end.fd(), buf, 4, &err), 0);
+  EXPECT_EQ(cli::read_full(-1, buf, 4, &err), -1);
+  EXPECT_EQ(err, EBADF);
 }
 
 TEST(OpenInput, RegularFilesKnowTheirSizeStreamsDoNot) {
@@ -123,7 +129,7 @@ TEST(OpenInput, RegularFilesKnowTheirSizeStreamsDoNot) {
   EXPECT_EQ(cli::read_full(fifo.file.fd(), buf, sizeof buf, &err), 11);
   EXPECT_EQ(std::string(buf, 11), "from a fifo");
   // The spool is unnamed: nothing is left in the temporary folder's view of us.
-  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"f", "fifo"}));
+  EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"f", "fifo"}));
 
   for (auto [path, want] : {std::pair{dir.path(), EISDIR}, {dir.file("missing"), ENOENT}}) {
     err = 0;
@@ -194,7 +200,7 @@ TEST(Replacement, TargetIsEitherWholeOldOrWholeNew) {
     ASSERT_EQ(cli::write_all(r.fd(), "partial", 7), 0);
   }
   EXPECT_EQ(dir.read("t"), "old");
-  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"link", "t"}));
+  EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"link", "t"}));
 
   // Committed through the link: the file it names gets the new bytes and
   // keeps its permission bits; the link stays a link.
@@ -209,7 +215,7 @@ TEST(Replacement, TargetIsEitherWholeOldOrWholeNew) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   ASSERT_EQ(lstat(dir.file("link").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"link", "t"}));
+  EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"link", "t"}));
 
   err = 0;
   EXPECT_FALSE(cli::Replacement::create(dir.file("no/such/t"), &err).is_open());
@@ -250,7 +256,7 @@ TEST(Destination, RegularOutputsChangeOnlyAtTheCommit) {
   }
   // A new name that is given up is never created.
   { cli::Destination fresh = cli::Destination::open(dir.file("fresh"), &src, &err); }
-  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"other", "src"}));
+  EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"other", "src"}));
   EXPECT_FALSE(cli::Destination::open(dir.file("no/such"), &src, &err).is_open());
   EXPECT_EQ(err, ENOENT);
 }
@@ -298,7 +304,7 @@ TEST(RemoveOnInterrupt, RemovesNamedFilesAndEndsByTheSignal) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << sig;
     EXPECT_EQ(WTERMSIG(status), sig);
-    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"forgotten", "other"}));
+    EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"forgotten", "other"}));
   }
 }
 

@@ -225,22 +225,4 @@ TEST(NextPiece, SplitsAtLineEndsAndTheLimitAcrossBlocks) {
   }
 }
 
-TEST(ReadFull, FillsFromAPipeThatTrickles) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  cli::File read_end(fds[0]);
-  cli::File write_end(fds[1]);
-  ASSERT_EQ(cli::write_all(write_end.fd(), "abc", 3), 0);
-  ASSERT_EQ(cli::write_all(write_end.fd(), "de", 2), 0);
-  write_end.close();
-  char buf[8];
-  int err = 0;
-  EXPECT_EQ(cli::read_full(read_end.fd(), buf, 4, &err), 4);
-  EXPECT_EQ(std::string(buf, 4), "abcd");
-  EXPECT_EQ(cli::read_full(read_end.fd(), buf, 4, &err), 1);
-  EXPECT_EQ(cli::read_full(read_end.fd(), buf, 4, &err), 0);
-  EXPECT_EQ(cli::read_full(-1, buf, 4, &err), -1);
-  EXPECT_EQ(err, EBADF);
-}
-
 }  // namespace

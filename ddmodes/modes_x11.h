@@ -1,5 +1,7 @@
 // The mode source of a real X display: the modes its RandR extension
 // reports. Only modes_x11.cpp sees Xlib; this header uses standard types.
+// The notes and the refresh rate are plain computation, defined in
+// modes.cpp, so the tests of the mode list link no X library.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/process.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -226,19 +227,13 @@ TEST(DumpsExe, ShowsTheTitleWhileTheFifoWaitsAndReadsTheFifoToItsEnd) {
   std::signal(SIGPIPE, SIG_IGN);
   testkit::ScratchDir dir;
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  // Close-on-exec, so the tool holds only its own copies, on 1 and 2.
   int console[2];
-  ASSERT_EQ(::pipe(console), 0);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::dup2(console[1], 1);
-    ::dup2(console[1], 2);
-    ::close(console[0]);
-    ::close(console[1]);
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    ::execl(B16DUMP_EXE, B16DUMP_EXE, "fifo", "out.txt", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  ASSERT_EQ(::pipe2(console, O_CLOEXEC), 0);
+  testkit::StartOptions to_console;
+  to_console.cwd = dir.path();
+  to_console.console_fd = console[1];
+  const pid_t pid = testkit::start(B16DUMP_EXE, {"fifo", "out.txt"}, to_console);
   ::close(console[1]);
   const std::string title =
       crlf(kTools[0].banner + "\nZdrojovy text: fifo  Cielovy text: out.txt\n");

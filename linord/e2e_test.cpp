@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "testkit/small_tmpfs.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -308,40 +308,25 @@ void scrambled_lines(int count, std::string* in, std::string* sorted) {
   }
 }
 
-// A 1 MiB tmpfs at `path`, unmounted when the guard goes; mounting needs
-// privileges a test run may not have.
-struct SmallDisk {
-  explicit SmallDisk(std::string at) : path(std::move(at)) {
-    mounted = ::mkdir(path.c_str(), 0755) == 0 &&
-              ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=1m") == 0;
-  }
-  ~SmallDisk() {
-    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
-  }
-  std::string path;
-  bool mounted = false;
-};
-
 // Sorting onto itself on a nearly full file system: the result does not
 // fit, so the run fails and the source stays as it was, with no new file
 // left beside it. The message blames the full folder and says the source
 // is whole.
 TEST(LinordExe, InPlaceSortOnAFullDiskKeepsTheSource) {
   testkit::ScratchDir dir;
-  SmallDisk disk(dir.file("disk"));
-  if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  testkit::SmallTmpfs disk(dir.file("disk"));
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
   std::string in, sorted;
   scrambled_lines(100000, &in, &sorted);  // 700,000 bytes, 800,000 sorted
-  testkit::write_file(disk.path + "/f.txt", in);
+  testkit::write_file(disk.path() + "/f.txt", in);
   auto r = dir.run(kExe, {"disk/f.txt", "disk/f.txt"});
   EXPECT_EQ(r.status, 1);
   const std::string tail = crlf("\nCan't write to disk/f.txt\nThe source disk/f.txt is unchanged.\n");
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
   EXPECT_EQ(r.err.substr(r.err.find('d')), "disk: No space left on device\r\n");
-  EXPECT_TRUE(testkit::read_file(disk.path + "/f.txt") == in) << "the source changed";
-  EXPECT_EQ(std::filesystem::directory_iterator(disk.path)->path().filename(), "f.txt");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path), {}), 1);
+  EXPECT_TRUE(testkit::read_file(disk.path() + "/f.txt") == in) << "the source changed";
+  EXPECT_EQ(testkit::names_in(disk.path()), std::vector<std::string>{"f.txt"});
   EXPECT_FALSE(dir.exists("LINORD.TMP"));
 }
 
@@ -355,8 +340,8 @@ TEST(LinordExe, FullDiskInTheThirdPassFails) {
   GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
 #endif
   testkit::ScratchDir dir;
-  SmallDisk disk(dir.file("disk"));
-  if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  testkit::SmallTmpfs disk(dir.file("disk"));
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
   std::string in, sorted;
   scrambled_lines(400000, &in, &sorted);  // 2.8 MB through the work files, 3.2 MB sorted
   dir.write("in.txt", in);
@@ -375,23 +360,23 @@ TEST(LinordExe, FullDiskInTheThirdPassFails) {
   EXPECT_FALSE(dir.exists("LINORD.SEK"));
   EXPECT_EQ(dir.read("in.txt"), in);
   EXPECT_EQ(dir.read("disk/out.txt"), "an earlier result\r\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path), {}), 1);
+  EXPECT_EQ(testkit::names_in(disk.path()), std::vector<std::string>{"out.txt"});
 }
 
 // Where no new file can be made beside the source, sorting onto itself is
 // refused before the source is read: the system's reason, status 1.
 TEST(LinordExe, InPlaceSortRefusedWhereNoFileCanBeMade) {
   testkit::ScratchDir dir;
-  SmallDisk disk(dir.file("disk"));
-  if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
-  testkit::write_file(disk.path + "/f.txt", "b\na\nc\n");
-  ASSERT_EQ(::mount(nullptr, disk.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  testkit::SmallTmpfs disk(dir.file("disk"));
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  testkit::write_file(disk.path() + "/f.txt", "b\na\nc\n");
+  ASSERT_EQ(::mount(nullptr, disk.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
   auto r = dir.run(kExe, {"disk/f.txt", "disk/f.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, crlf(kTitle + summary("disk/f.txt", "disk/f.txt") +
                         "The source disk/f.txt is unchanged.\n"));
   EXPECT_EQ(r.err, "disk: Read-only file system\r\n");
-  EXPECT_EQ(testkit::read_file(disk.path + "/f.txt"), "b\na\nc\n");
+  EXPECT_EQ(testkit::read_file(disk.path() + "/f.txt"), "b\na\nc\n");
   EXPECT_FALSE(dir.exists("LINORD.TMP"));
   EXPECT_FALSE(dir.exists("LINORD.SEK"));
 }

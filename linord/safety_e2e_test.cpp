@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/process.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -302,26 +302,13 @@ TEST(LinordSafety, DroppedBytesAfterZeroAreCounted) {
 // and stops it with `sig` after `delay`. Returns the wait status.
 int run_and_signal(const testkit::ScratchDir& dir, const std::vector<std::string>& args, int sig,
                    std::chrono::microseconds delay) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
-    struct rlimit limit = {9000 * 1024, 9000 * 1024};
-    setrlimit(RLIMIT_AS, &limit);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv = {const_cast<char*>(kExe.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  testkit::StartOptions limited;
+  limited.cwd = dir.path();
+  limited.address_space_kib = 9000;
+  const pid_t pid = testkit::start(kExe, args, limited);
   std::this_thread::sleep_for(delay);
   kill(pid, sig);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
+  return testkit::wait_status(pid);
 }
 
 // SIGINT or SIGTERM at any moment of a run through the work files, onto the

@@ -82,9 +82,9 @@ TEST(MonoscrExe, AnyFileIsTakenShortOnesPadWithZero) {
     held.stdin_data = std::string(62, 'H') + std::string(6144, '\x5A') + std::string(more, 'z');
     held.stdin_stays_open = true;
     held.kill_after_ms = 10000;
-    auto r = dir.run(kExe, {"/dev/stdin"}, held);
-    EXPECT_EQ(r.status, 0) << more;
-    EXPECT_EQ(r.err, "") << more;
+    auto held_run = dir.run(kExe, {"/dev/stdin"}, held);
+    EXPECT_EQ(held_run.status, 0) << more;
+    EXPECT_EQ(held_run.err, "") << more;
     EXPECT_EQ(dir.read("OUT.ZXS"), std::string(6144, '\x5A') + std::string(768, '\x07')) << more;
   }
 

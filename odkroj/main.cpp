@@ -30,10 +30,10 @@ int report(const odkroj::Outcome& o, const odkroj::Settings& s) {
       return 1;
     }
     case odkroj::Failure::kOffsetBeyond:
-      out.printf(odkroj::kOffsetBeyond, static_cast<ull>(o.size));
+      out.printf(odkroj::kOffsetBeyondError, static_cast<ull>(o.size));
       return 1;
     case odkroj::Failure::kSameFile:
-      out.printf(odkroj::kSameFile, s.new_file.c_str());
+      out.printf(odkroj::kSameFileError, s.new_file.c_str());
       return 1;
     case odkroj::Failure::kRead:  // the new file lacks part of the range: a failed run
       out.printf(odkroj::kReadError, s.old_file.c_str(), static_cast<ull>(o.position));
@@ -55,7 +55,7 @@ int run(const std::vector<std::string>& args) {
   const odkroj::ParseResult parsed = odkroj::parse_args(args);
   const odkroj::Settings& s = parsed.settings;
   switch (parsed.kind) {
-    case odkroj::ParseResult::Kind::kUsage:
+    case odkroj::ParseResult::Kind::kShowUsage:
       out.write(odkroj::kUsage);
       return 1;
     case odkroj::ParseResult::Kind::kBadNumber:

@@ -151,7 +151,7 @@ std::optional<std::uint64_t> parse_number(std::string_view arg) {
 ParseResult parse_args(const std::vector<std::string>& args) {
   ParseResult p;
   if (args.size() != 4) {
-    p.kind = ParseResult::Kind::kUsage;
+    p.kind = ParseResult::Kind::kShowUsage;
     return p;
   }
   p.settings.old_file = args[0];

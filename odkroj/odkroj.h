@@ -36,7 +36,7 @@ inline constexpr char kSummary[] =
 inline constexpr char kCannotOpen[] = "Nemozem otvorit %s\n";
 /// The old file's size. Sizes and positions are printed in full, beyond
 /// 32 bits too.
-inline constexpr char kOffsetBeyond[] =
+inline constexpr char kOffsetBeyondError[] =
     "\nChyba: Offset je vecsi ako dlzku stareho suboru %llu bajtov.\n";
 /// The old file's size twice, then the shortened length twice.
 inline constexpr char kShortened[] =
@@ -45,7 +45,7 @@ inline constexpr char kShortened[] =
     "Dlzka odkrojavanej casti bude skratena na 0x%llX %llu bajtov.\n";
 /// The new file's name. Creating it would empty the old file before a byte
 /// of the range was read.
-inline constexpr char kSameFile[] = "\nChyba: Novy subor %s je ten isty ako stary subor.\n";
+inline constexpr char kSameFileError[] = "\nChyba: Novy subor %s je ten isty ako stary subor.\n";
 /// The old file's name and its position after the failed read.
 inline constexpr char kReadError[] = "Chyba pri citani %s (fileoffset = %llu)\n";
 inline constexpr char kWriteError[] = "Error pri zapise %s\n";
@@ -71,7 +71,7 @@ struct Settings {
 std::optional<std::uint64_t> parse_number(std::string_view arg);
 
 struct ParseResult {
-  enum class Kind { kOk, kUsage, kBadNumber };
+  enum class Kind { kOk, kShowUsage, kBadNumber };
   Kind kind = Kind::kOk;
   Settings settings;
   std::string bad_number;  // the refused argument as typed, for kBadNumber

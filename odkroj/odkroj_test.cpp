@@ -65,8 +65,8 @@ TEST(ParseArgs, CountAndNumbers) {
   EXPECT_EQ(ok.settings.new_file, "b");
   EXPECT_EQ(ok.settings.offset, 16u);
   EXPECT_EQ(ok.settings.length, 0x100000000u);
-  EXPECT_EQ(odkroj::parse_args({"a", "b", "1"}).kind, Kind::kUsage);
-  EXPECT_EQ(odkroj::parse_args({"a", "b", "1", "2", "3"}).kind, Kind::kUsage);
+  EXPECT_EQ(odkroj::parse_args({"a", "b", "1"}).kind, Kind::kShowUsage);
+  EXPECT_EQ(odkroj::parse_args({"a", "b", "1", "2", "3"}).kind, Kind::kShowUsage);
   // The offset is checked first.
   odkroj::ParseResult bad = odkroj::parse_args({"a", "b", "#x", "#y"});
   EXPECT_EQ(bad.kind, Kind::kBadNumber);

@@ -37,14 +37,14 @@ int run(int argc, const std::vector<std::string>& args) {
   out.write(prehod::kBanner);
   const prehod::ParseResult parsed = prehod::parse_args(args);
   const prehod::Settings& s = parsed.settings;
-  if (parsed.kind == prehod::ParseResult::Kind::kUsage) {
+  if (parsed.kind == prehod::ParseResult::Kind::kShowUsage) {
     out.write(prehod::kUsage);
     return 1;
   }
   out.printf(prehod::kReplacing, s.old_file.c_str(), s.old_arg.c_str(), s.new_file.c_str(),
              s.new_arg.c_str());
   if (parsed.kind == prehod::ParseResult::Kind::kBadText) {
-    out.write(parsed.error == prehod::DecodeError::kTooLong ? prehod::kTooLong
+    out.write(parsed.error == prehod::DecodeError::kTooLong ? prehod::kTooLongError
                                                             : prehod::kSyntaxError);
     return 1;
   }

@@ -109,7 +109,7 @@ Decoded decode_text(std::string_view arg) {
 ParseResult parse_args(const std::vector<std::string>& args) {
   ParseResult p;
   if (args.size() != 4) {
-    p.kind = ParseResult::Kind::kUsage;
+    p.kind = ParseResult::Kind::kShowUsage;
     return p;
   }
   Settings& s = p.settings;

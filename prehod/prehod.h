@@ -27,7 +27,7 @@ inline constexpr std::string_view kUsage =
 /// Old file, old text as typed, new file, new text as typed.
 inline constexpr char kReplacing[] = "Zamienam %s[%s] => %s[%s]\n";
 inline constexpr std::string_view kSyntaxError = "Syntax error after '~' in argument\n";
-inline constexpr std::string_view kTooLong = "Text longer than 256 bytes in argument\n";
+inline constexpr std::string_view kTooLongError = "Text longer than 256 bytes in argument\n";
 /// The new file's name. Creating the new file would empty the old one
 /// before a byte of it was read.
 inline constexpr char kSameFile[] = "Chyba: Novy subor %s je ten isty ako stary subor.\n";
@@ -73,9 +73,9 @@ Decoded decode_text(std::string_view arg);
 std::string display_line(std::string_view label, std::string_view text);
 
 struct ParseResult {
-  enum class Kind { kOk, kUsage, kBadText };
+  enum class Kind { kOk, kShowUsage, kBadText };
   Kind kind = Kind::kOk;
-  /// The arguments as typed, for every kind but kUsage.
+  /// The arguments as typed, for every kind but kShowUsage.
   Settings settings;
   /// Why a text was refused, for kBadText (the old text is decoded first).
   DecodeError error = DecodeError::kNone;

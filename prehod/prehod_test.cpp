@@ -45,7 +45,7 @@ TEST(DecodeText, EscapesAndErrors) {
        }(),
        std::string(256, 'A'), DecodeError::kNone},
       {std::string(257, 'x') + "~", "", DecodeError::kTooLong},  // the first fault from the left
-      {"~" + std::string(300, 'x'), "", DecodeError::kSyntax},
+      {std::string("~").append(300, 'x'), "", DecodeError::kSyntax},
   };
   for (const Case& c : cases) {
     prehod::Decoded d = prehod::decode_text(c.arg);
@@ -64,8 +64,8 @@ TEST(ParseArgs, CountAndTexts) {
   EXPECT_EQ(ok.settings.old_text, "xA");
   EXPECT_EQ(ok.settings.new_arg, "~");
   EXPECT_EQ(ok.settings.new_text, "");
-  EXPECT_EQ(prehod::parse_args({"a", "b", "c"}).kind, Kind::kUsage);
-  EXPECT_EQ(prehod::parse_args({"a", "b", "c", "d", "e"}).kind, Kind::kUsage);
+  EXPECT_EQ(prehod::parse_args({"a", "b", "c"}).kind, Kind::kShowUsage);
+  EXPECT_EQ(prehod::parse_args({"a", "b", "c", "d", "e"}).kind, Kind::kShowUsage);
   // The old text is decoded first; the arguments stay for the summary.
   prehod::ParseResult bad = prehod::parse_args({"a", "b", std::string(257, 'x'), "~4"});
   EXPECT_EQ(bad.kind, Kind::kBadText);

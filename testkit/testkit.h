@@ -63,9 +63,13 @@ class ScratchDir {
 /// waited on the FIFO; the writer gives up in the end, so no test hangs.
 std::string fifo_writer_after(std::string_view marker, std::string_view write);
 
-/// Whole file contents; throws std::runtime_error when it cannot be read.
+/// Whole file contents, read in large blocks, so files of many megabytes
+/// cost little; throws std::runtime_error when it cannot be read.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, std::string_view bytes);
+
+/// The names in `folder`, sorted, hidden ones included, "." and ".." not.
+std::vector<std::string> names_in(const std::string& folder);
 
 /// "\n" turned into "\r\n": the console and text-file form of a text.
 std::string crlf(std::string_view text);

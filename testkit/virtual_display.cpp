@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <thread>
@@ -12,27 +11,17 @@
 
 #include <memory>
 
+#include "testkit/process.h"
 #include "testkit/testkit.h"
 
 namespace xtest {
 
 Child::Child(const std::string& exe, const std::vector<std::string>& args,
              const std::vector<std::string>& env, bool quiet) {
-  std::vector<std::string> env_copy = env;  // putenv keeps the pointers
-  pid_ = fork();
-  if (pid_ != 0) return;
-  for (std::string& e : env_copy) putenv(e.data());
-  int null_fd = open("/dev/null", O_RDWR);
-  dup2(null_fd, STDIN_FILENO);
-  if (quiet) {
-    dup2(null_fd, STDOUT_FILENO);
-    dup2(null_fd, STDERR_FILENO);
-  }
-  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
+  testkit::StartOptions options;
+  options.env = env;
+  options.console_fd = quiet ? testkit::StartOptions::kQuiet : testkit::StartOptions::kInherit;
+  pid_ = testkit::start(exe, args, options);
 }
 
 Child::~Child() {

@@ -1,18 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <thread>
 
+#include "testkit/process.h"
+#include "testkit/small_tmpfs.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -235,31 +234,6 @@ std::string binary_data(std::size_t size) {
   return data;
 }
 
-// A whole file in one read: the large files here would take the
-// character-by-character reader seconds.
-std::string read_whole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(std::filesystem::file_size(path), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
-pid_t spawn_quiet(const std::string& exe, const std::vector<std::string>& args,
-                  const std::string& cwd) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 // Stopped at any moment of a run over its own input, the tool leaves the
 // file either as it was or holding the whole result. SIGINT, SIGTERM and
 // SIGHUP also take the unfinished new file away, and the run ends by that
@@ -273,7 +247,7 @@ TEST(TxtcleanExe, StoppedInPlaceRunLeavesOriginalOrResult) {
   ASSERT_EQ(dir.run(kExe, {"ref.asc"}).status, 0);
   const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now() - started);
-  const std::string result = read_whole(dir.file("ref.asc"));
+  const std::string result = testkit::read_file(dir.file("ref.asc"));
   ASSERT_NE(result, original);
   std::filesystem::remove(dir.file("ref.asc"));
 
@@ -283,13 +257,13 @@ TEST(TxtcleanExe, StoppedInPlaceRunLeavesOriginalOrResult) {
   for (int round = 0; round < 16; ++round) {
     const int sig = (int[]){SIGKILL, SIGINT, SIGTERM, SIGHUP}[round % 4];
     dir.write("x.asc", original);
-    pid_t pid = spawn_quiet(kExe, {"x.asc"}, dir.path());
-    ASSERT_GT(pid, 0);
+    testkit::StartOptions quiet;
+    quiet.cwd = dir.path();
+    const pid_t pid = testkit::start(kExe, {"x.asc"}, quiet);
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
     ::kill(pid, sig);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const std::string now = read_whole(dir.file("x.asc"));
+    const int status = testkit::wait_status(pid);
+    const std::string now = testkit::read_file(dir.file("x.asc"));
     EXPECT_TRUE(now == original || now == result) << "round " << round << ": " << now.size();
     if (sig == SIGKILL) {
       for (const auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -321,19 +295,6 @@ TEST(TxtcleanExe, SameFifoIsRefusedWithoutWaiting) {
   EXPECT_EQ(r.err, "Can't clean a pipe onto itself: ff\r\n");
 }
 
-// A small file system of its own, unmounted however the test ends.
-struct SmallTmpfs {
-  std::string path;
-  bool mounted = false;
-  SmallTmpfs(const std::string& at, const std::string& options) : path(at) {
-    std::filesystem::create_directory(path);
-    mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallTmpfs() {
-    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
-  }
-};
-
 // On a file system too full for the result, or without room for one more
 // file, an in-place run fails with the reason and the source stays whole.
 TEST(TxtcleanExe, InPlaceOnAFullFileSystemKeepsTheSource) {
@@ -343,14 +304,14 @@ TEST(TxtcleanExe, InPlaceOnAFullFileSystemKeepsTheSource) {
   const std::string options[] = {"size=1m", "size=1m,nr_inodes=2"};  // root and source only
   for (const std::string& o : options) {
     testkit::ScratchDir dir;
-    SmallTmpfs fs(dir.file("fs"), o);
-    if (!fs.mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    testkit::SmallTmpfs fs(dir.file("fs"), o);
+    if (!fs.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
     dir.write("fs/x.asc", source);
     auto r = dir.run(kExe, {"fs/x.asc"});
     EXPECT_EQ(r.status, 1) << o;
     EXPECT_TRUE(r.err.ends_with("fs/x.asc: No space left on device\r\n")) << o << "\n" << r.err;
     EXPECT_EQ(dir.read("fs/x.asc"), source) << o;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fs.path),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fs.path()),
                             std::filesystem::directory_iterator()),
               1)
         << o;

@@ -18,16 +18,18 @@ int report(const txtclean::Outcome& outcome, const txtclean::Settings& settings)
   using txtclean::Failure;
   switch (outcome.failure) {
     case Failure::kNone: return 0;
-    case Failure::kSameFifo: cli::err().printf(txtclean::kSameFifo, settings.input.c_str()); break;
+    case Failure::kSameFifo:
+      cli::err().printf(txtclean::kSameFifoError, settings.input.c_str());
+      break;
     case Failure::kOpenInput: cli::print_system_error(settings.input, outcome.error); break;
     case Failure::kSpool: cli::print_system_error(cli::temporary_folder(), outcome.error); break;
-    case Failure::kNoMemory: cli::err().printf(txtclean::kNoMemory, ull(outcome.asked)); break;
+    case Failure::kNoMemory: cli::err().printf(txtclean::kNoMemoryError, ull(outcome.asked)); break;
     case Failure::kShortRead:
-      cli::err().printf(txtclean::kShortRead, ull(outcome.done), ull(outcome.asked));
+      cli::err().printf(txtclean::kShortReadError, ull(outcome.done), ull(outcome.asked));
       if (outcome.error != 0) cli::print_system_error(settings.input, outcome.error);
       break;
     case Failure::kShortWrite:
-      cli::err().printf(txtclean::kShortWrite, ull(outcome.done), ull(outcome.asked));
+      cli::err().printf(txtclean::kShortWriteError, ull(outcome.done), ull(outcome.asked));
       cli::print_system_error(settings.output, outcome.error);
       break;
     case Failure::kOpenOutput:

@@ -28,10 +28,10 @@ inline constexpr const char* kInputName = "    Input file: %s\n";
 inline constexpr const char* kOutputName = "   Output file: %s\n";
 inline constexpr const char* kInputSize = "    Input size: %llu\n";
 inline constexpr std::string_view kNoData = "\nNo data to cleaning !\n";
-inline constexpr const char* kNoMemory = "\nError: malloc(%llu) returned NULL\n";
-inline constexpr const char* kShortRead =
+inline constexpr const char* kNoMemoryError = "\nError: malloc(%llu) returned NULL\n";
+inline constexpr const char* kShortReadError =
     "Error: Can not read file. Read only %llu from %llu bytes.\n";
-inline constexpr const char* kShortWrite =
+inline constexpr const char* kShortWriteError =
     "Error: Can not write file. Write only %llu from %llu bytes.\n";
 inline constexpr const char* kOutputSize = "   Output size: %llu\n";
 inline constexpr const char* kLines = "  Lines number: %llu\n";
@@ -39,7 +39,7 @@ inline constexpr const char* kLongest = "  Longest line: %llu\n";
 inline constexpr const char* kAverage = "  Average line: %llu.%02llu\n";
 /// A FIFO hands its bytes out once, and opening it again to write would
 /// wait for a reader that never comes.
-inline constexpr const char* kSameFifo = "Can't clean a pipe onto itself: %s\n";
+inline constexpr const char* kSameFifoError = "Can't clean a pipe onto itself: %s\n";
 
 inline constexpr int kStatusUsage = 3;
 inline constexpr std::string_view kDefaultExtension = ".asc";

@@ -1,13 +1,11 @@
 #include "txtclean/txtclean.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -153,16 +151,6 @@ struct FileConsole {
         console(file.fd(), true) {}
 };
 
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
-  while (dirent* e = dir ? ::readdir(dir) : nullptr)
-    if (e->d_name[0] != '.' || (e->d_name[1] != '\0' && e->d_name[1] != '.')) names.push_back(e->d_name);
-  if (dir) ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // In place, with blocks so small that the input is read long after the
 // output began: the result replaces the input whole, and nothing else is
 // left in the folder.
@@ -182,7 +170,7 @@ TEST(Txtclean, RunCleansInPlaceThroughANewFile) {
     EXPECT_EQ(dir.read("console"),
               "    Input size: 14\r\n   Output size: 16\r\n  Lines number: 3\r\n"
               "  Longest line: 5\r\n  Average line: 5.33\r\n");
-    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"console", "x.asc"}));
+    EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"console", "x.asc"}));
     struct stat st;
     ASSERT_EQ(::stat(dir.file("x.asc").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

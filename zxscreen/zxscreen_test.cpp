@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <thread>
 #include <string>
@@ -77,11 +78,27 @@ TEST(ZxPalettes, BlueGreenRedZeroOrder) {
   EXPECT_EQ(kColourPalette[4], (PaletteEntry{0, 195, 0, 0}));
   EXPECT_EQ(kColourPalette[8], (PaletteEntry{0, 0, 0, 0}));
   EXPECT_EQ(kColourPalette[14], (PaletteEntry{0, 255, 255, 0}));
-  const int greys[16] = {0, 28, 56, 82, 110, 138, 166, 195, 0, 36, 73, 109, 146, 182, 219, 255};
-  for (int i = 0; i < 16; ++i) {
-    const PaletteEntry& e = kGreyPalette[static_cast<std::size_t>(i)];
-    EXPECT_EQ(e, (PaletteEntry{std::uint8_t(greys[i]), std::uint8_t(greys[i]),
-                               std::uint8_t(greys[i]), 0})) << "grey " << i;
+}
+
+// What the grey table stands for, checked entry by entry rather than
+// copied: every entry is a grey; each half (0-7 normal, 8-15 bright)
+// starts at black, rises with the colour number in nearly even steps, and
+// ends at the intensity of the matching colour half. The exact levels are
+// pinned where RASTOR's pictures are decoded.
+TEST(ZxPalettes, GreysRiseEvenlyToTheColourIntensityOfTheirHalf) {
+  for (std::size_t i = 0; i < 16; ++i) {
+    const PaletteEntry& e = kGreyPalette[i];
+    EXPECT_TRUE(e[0] == e[1] && e[1] == e[2] && e[3] == 0) << "grey " << i << " is not a grey";
+  }
+  for (std::size_t half : {0u, 8u}) {
+    const int top = kColourPalette[half + 7][0];  // white of this half: 195 or 255
+    EXPECT_EQ(kGreyPalette[half][0], 0) << "half " << half;
+    EXPECT_EQ(kGreyPalette[half + 7][0], top) << "half " << half;
+    for (std::size_t i = half + 1; i < half + 8; ++i) {
+      const int step = kGreyPalette[i][0] - kGreyPalette[i - 1][0];
+      // An even spread of 7 steps up to `top`, give or take 2 for rounding.
+      EXPECT_LE(std::abs(7 * step - top), 7 * 2) << "grey " << i << " steps by " << step;
+    }
   }
 }
 
