@@ -95,7 +95,6 @@ struct Result {
   std::int64_t replacements = 0;
   Failure failure = Failure::kNone;
   int error = 0;  // errno of the failure
-  int status() const { return failure == Failure::kNone ? 0 : 1; }
 };
 
 /// Copies `in_fd` to `out_fd`, replacing the leftmost non-overlapping
