@@ -13,7 +13,6 @@
 #include "cli/console.h"
 #include "cli/file.h"
 #include "cli/input.h"
-#include "cli/syserr.h"
 
 namespace charstat {
 
@@ -140,15 +139,15 @@ std::string format_table(const ByteCounts& counts) {
   return table;
 }
 
-Outcome run(const Settings& settings, cli::Console& console, std::size_t block,
-            std::uint64_t split_size) {
+Outcome run(const Settings& settings, cli::Console& console, const FailureSink& on_failure,
+            std::size_t block, std::uint64_t split_size) {
   console.write("\n");
   ByteCounts counts{};
   std::uint64_t total = 0;
   Outcome outcome;
   auto fail = [&](const std::string& name, int error) {
-    cli::print_system_error(name, error);
-    outcome.status = 1;
+    on_failure(name, error);
+    outcome.all_read = false;
     outcome.error = error;
   };
   for (const std::string& name : settings.names) {

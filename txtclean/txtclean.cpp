@@ -206,8 +206,12 @@ Outcome run(const Settings& settings, cli::Console& console, std::size_t block) 
   if (!in.file.is_open()) return failed(Failure::kOpenInput, error);
   // A stream cannot be the file it would be replaced by (a FIFO stays one).
   const bool may_replace = !in.stream;
-  if (cli::SpoolFailure spooled = cli::spool(in); spooled.error != 0)
-    return failed(spooled.while_reading ? Failure::kOpenInput : Failure::kSpool, spooled.error);
+  if (cli::SpoolFailure spooled = cli::spool(in); spooled.error != 0) {
+    if (spooled.while_reading) return failed(Failure::kOpenInput, spooled.error);
+    Outcome outcome = failed(Failure::kSpool, spooled.error);
+    outcome.spool_folder = cli::temporary_folder();
+    return outcome;
+  }
 
   console.printf(kInputSize, static_cast<unsigned long long>(in.size));
   if (in.size == 0) {
