@@ -56,16 +56,11 @@ FoldResult fold_stream(int in_fd, int out_fd, const std::function<void()>& on_pi
 }
 
 Outcome run(const Settings& settings, cli::Console& console, std::size_t block) {
-  cli::FilePair files = cli::open_pair(settings.input, settings.output);
-  if (files.failure != Failure::kNone) return {files.failure, files.error};
-
-  FoldResult r = fold_stream(
-      files.input.file.fd(), files.output.fd(), [&] { console.put(kProgressMark); }, block);
-  console.write("\n");
-  if (r.read_error != 0) return {Failure::kRead, r.read_error};
-  if (r.write_error != 0) return {Failure::kWrite, r.write_error};
-  if (int error = files.output.close(); error != 0) return {Failure::kWrite, error};
-  return {};
+  return cli::copy_pair(settings.input, settings.output, [&](int in_fd, int out_fd) {
+    FoldResult r = fold_stream(in_fd, out_fd, [&] { console.put(kProgressMark); }, block);
+    console.write("\n");
+    return cli::copy_failure(r.read_error, r.write_error);
+  });
 }
 
 }  // namespace gapfold

@@ -166,19 +166,14 @@ Result replace_stream(int in_fd, int out_fd, std::string_view old_text, std::str
 Result replace_file(const Settings& s, cli::Console& console, std::size_t block) {
   console.write(display_line(kOldLabel, s.old_text));
   console.write(display_line(kNewLabel, s.new_text));
-  cli::FilePair files = cli::open_pair(s.old_file, s.new_file);
-  if (files.failure != Failure::kNone) {
-    Result r;
-    r.failure = files.failure;
-    r.error = files.error;
-    return r;
-  }
-  Result r = replace_stream(files.input.file.fd(), files.output.fd(), s.old_text, s.new_text, block);
-  // A close that fails may have lost written data.
-  if (int error = files.output.close(); error != 0 && r.failure == Failure::kNone) {
-    r.failure = Failure::kWrite;
-    r.error = error;
-  }
+  Result r;
+  const cli::CopyOutcome copied =
+      cli::copy_pair(s.old_file, s.new_file, [&](int in_fd, int out_fd) {
+        r = replace_stream(in_fd, out_fd, s.old_text, s.new_text, block);
+        return cli::CopyOutcome{r.failure, r.error};
+      });
+  r.failure = copied.failure;
+  r.error = copied.error;
   return r;
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "cli/pair.h"
+#include "cli/copy.h"
 
 namespace prehod {
 
@@ -87,7 +87,7 @@ ParseResult parse_args(const std::vector<std::string>& args);
 
 /// Opening the old and the new file, reading one and writing the other:
 /// the failures of any tool that reads one file into another.
-using Failure = cli::PairFailure;
+using Failure = cli::CopyFailure;
 
 struct Result {
   std::int64_t bytes_read = 0;
