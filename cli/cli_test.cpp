@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/file.h"
+#include "cli/io.h"
 #include "cli/input.h"
 #include "cli/interrupt.h"
 #include "cli/output.h"

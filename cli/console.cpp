@@ -5,14 +5,31 @@
 #include <string>
 #include <unistd.h>
 
+#include "cli/stream.h"
+
 namespace cli {
+
+Console::Console(int fd, bool autoflush, bool line_flush)
+    : own_(std::make_unique<Writer>(fd, Mode::kText, 1 << 16)),
+      writer_(own_.get()),
+      autoflush_(autoflush),
+      line_flush_(line_flush) {}
+
+Console::Console(Writer& writer, bool autoflush, bool line_flush)
+    : writer_(&writer), autoflush_(autoflush), line_flush_(line_flush) {}
+
+Console::~Console() = default;
+
+bool Console::flush() { return writer_->flush(); }
+int Console::error() const { return writer_->error(); }
+bool Console::pending() const { return writer_->pending(); }
 
 bool Console::write(std::string_view text) {
   if (autoflush_) out().flush();  // keep the two streams in order on a terminal
   if (!text.empty()) at_line_start_ = text.back() == '\n';
-  bool ok = writer_.write(text);
+  bool ok = writer_->write(text);
   if (autoflush_ || (line_flush_ && text.find('\n') != std::string_view::npos))
-    ok = writer_.flush() && ok;
+    ok = writer_->flush() && ok;
   return ok;
 }
 
@@ -35,13 +52,15 @@ bool Console::printf(const char* format, ...) {
 // ran out, and to end through finish(), when not one more byte can be had.
 Console& out() {
   static char buffer[1 << 16];
-  static Console console(STDOUT_FILENO, false, ::isatty(STDOUT_FILENO) == 1, buffer);
+  static Writer writer(STDOUT_FILENO, Mode::kText, buffer);
+  static Console console(writer, false, ::isatty(STDOUT_FILENO) == 1);
   return console;
 }
 
 Console& err() {
   static char buffer[1 << 12];
-  static Console console(STDERR_FILENO, true, false, buffer);
+  static Writer writer(STDERR_FILENO, Mode::kText, buffer);
+  static Console console(writer, true, false);
   return console;
 }
 

@@ -25,6 +25,7 @@ Output create_output(const std::string& path, const std::string* refuse_same_as)
     out.failure = OutputFailure::kSameFile;
     return out;
   }
+  show_console();  // a FIFO waits here for its reader
   out.file = File::open_write(path, &out.error);
   if (!out.file.is_open()) out.failure = OutputFailure::kOpen;
   return out;
@@ -169,6 +170,7 @@ Destination Destination::open(const std::string& path, const std::string* source
   } else if (replaceable(path)) {
     d.replacement_ = Replacement::create(path, err, Durability::kNoSync);
   } else {
+    show_console();
     d.file_ = File::open_write(path, err);
   }
   return d;

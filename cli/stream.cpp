@@ -4,7 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "cli/file.h"
+#include "cli/console.h"
+#include "cli/io.h"
 
 namespace cli {
 
@@ -35,6 +36,7 @@ bool Reader::fill() {
       buf_[0] = '\r';
       start = 1;
     }
+    show_console();  // the read may wait (a FIFO, a terminal)
     long got = read_some(fd_, buf_.data() + start, buf_.size() - 1, &error_);
     if (got < 0) return false;
     if (got == 0) {
@@ -134,7 +136,12 @@ bool Writer::spill() {
 }
 
 int Writer::send(const char* data, std::size_t n) {
-  if (at_ < 0) return write_all(fd_, data, n);
+  if (at_ < 0) {
+    // Console text goes out before file output, in case both reach one
+    // place; a placed write, perhaps on another thread, leaves it alone.
+    if (fd_ > 2) show_console();
+    return write_all(fd_, data, n);
+  }
   const int error = pwrite_all(fd_, data, n, static_cast<std::uint64_t>(at_));
   at_ += static_cast<std::int64_t>(n);
   return error;

@@ -2,14 +2,17 @@
 // Text mode is the suite's file convention: reading folds CR LF to LF and
 // ends at the first byte 1A; writing sends every LF out as CR LF. Data
 // moves through one large block per system call, never a call per byte.
+// Before a read, and before a plain write to a file, the console is shown
+// (see cli/io.h): main thread only, except a Writer placed with place_at.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "cli/copy_bytes.h"
 
 namespace cli {
 
@@ -17,41 +20,6 @@ enum class Mode { kBinary, kText };
 
 inline constexpr std::size_t kDefaultBlock = 1 << 18;  // 256 KiB
 inline constexpr char kEndOfText = '\x1a';
-
-/// Copies `n` bytes between buffers that do not overlap. Short texts, the
-/// usual lines, move by a few fixed-size loads and stores that may overlap
-/// one another but never reach past either end; only longer ones take a
-/// call.
-inline void copy_bytes(void* dst, const void* src, std::size_t n) {
-  auto* d = static_cast<char*>(dst);
-  const auto* s = static_cast<const char*>(src);
-  auto two = [&](auto word) {  // the first and the last word of the text
-    constexpr std::size_t w = sizeof word;
-    decltype(word) head, tail;
-    std::memcpy(&head, s, w);
-    std::memcpy(&tail, s + n - w, w);
-    std::memcpy(d, &head, w);
-    std::memcpy(d + n - w, &tail, w);
-  };
-  if (n > 32) {
-    std::memcpy(d, s, n);
-  } else if (n > 16) {
-    two(std::uint64_t{});
-    std::uint64_t a, b;
-    std::memcpy(&a, s + 8, 8);
-    std::memcpy(&b, s + n - 16, 8);
-    std::memcpy(d + 8, &a, 8);
-    std::memcpy(d + n - 16, &b, 8);
-  } else if (n >= 8) {
-    two(std::uint64_t{});
-  } else if (n >= 4) {
-    two(std::uint32_t{});
-  } else if (n > 0) {
-    d[0] = s[0];
-    d[n / 2] = s[n / 2];
-    d[n - 1] = s[n - 1];
-  }
-}
 
 /// Reads a descriptor through a block buffer. In text mode it delivers the
 /// translated bytes; `block` is a parameter so tests can put every CR LF

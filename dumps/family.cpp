@@ -2,7 +2,8 @@
 
 #include <variant>
 
-#include "cli/file.h"
+#include "cli/console.h"
+#include "cli/io.h"
 #include "dumps/dump.h"
 #include "dumps/load.h"
 
@@ -29,6 +30,7 @@ template <class Converter>
 Outcome pump(int in_fd, int out_fd, Converter& converter, std::size_t block) {
   std::vector<char> in(block);
   std::vector<char> text(converter.max_output(block));
+  cli::show_console();  // file1 may keep the reads waiting, file2 may be the console
   for (;;) {
     int error = 0;
     long got = cli::read_some(in_fd, in.data(), in.size(), &error);

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "cli/console.h"
 #include "cli/file.h"
+#include "cli/io.h"
 #include "cli/output.h"
 
 namespace rastor {
@@ -160,6 +162,7 @@ std::string output_name(std::string_view arg) {
 
 Outcome convert_file(const std::string& arg, const Settings& settings, ImageBuffer& buffer) {
   if (arg.size() > kMaxNameLength) return {Stage::kName, ENAMETOOLONG, {}};
+  cli::show_console();  // the screen may be a FIFO that keeps us waiting
 
   zxscreen::Screen screen;
   zxscreen::ReadResult read = zxscreen::zx_read_screen(arg, screen);
