@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "cli/format.h"
 #include "cli/stream.h"
 
 namespace cli {
@@ -34,18 +35,11 @@ bool Console::write(std::string_view text) {
 }
 
 bool Console::printf(const char* format, ...) {
-  char small[512];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(small, sizeof small, format, args);
+  const bool ok = vformat_to([this](std::string_view text) { return write(text); }, format, args);
   va_end(args);
-  if (n < 0) return false;
-  if (static_cast<std::size_t>(n) < sizeof small) return write(std::string_view(small, n));
-  std::string big(static_cast<std::size_t>(n) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(big.data(), big.size(), format, args);
-  va_end(args);
-  return write(std::string_view(big.data(), static_cast<std::size_t>(n)));
+  return ok;
 }
 
 // The consoles' buffers are static: a tool must be able to say that memory

@@ -1,11 +1,8 @@
 // How a run that copies one file into another ends, from the first open to
 // the close: the failure values every such tool reports (gapfold, lstconv,
 // PREHOD, the dump tools) and the one rule for which failure is reported
-// when a copy meets more than one.
+// when a copy meets more than one. cli/pair.h opens the two files.
 #pragma once
-
-#include <functional>
-#include <string>
 
 namespace cli {
 
@@ -27,11 +24,5 @@ struct CopyOutcome {
 /// saved errno, 0 when it did not fail). A failed read wins: it stopped the
 /// copy, and a write that fails after it only flushed what came before.
 CopyOutcome copy_failure(int read_error, int write_error);
-
-/// Opens `input`, then creates `output` (see open_pair), hands both
-/// descriptors to `copy` and closes the output: a failed close may have
-/// lost data, so it fails the run as a write. Returns the first failure.
-CopyOutcome copy_pair(const std::string& input, const std::string& output,
-                      const std::function<CopyOutcome(int in_fd, int out_fd)>& copy);
 
 }  // namespace cli

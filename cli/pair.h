@@ -1,8 +1,10 @@
-// Opening the two files of a tool that reads one file into another, in the
-// order every such tool keeps: the input first, then the output, created
-// only once the input is open and never over the input itself.
+// The two files of a tool that reads one file into another: opening them
+// in the order every such tool keeps (the input first, then the output,
+// created only once the input is open and never over the input itself),
+// and the whole run from that open to the close of the output.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "cli/copy.h"
@@ -39,5 +41,11 @@ inline FilePair open_pair(const std::string& input, const std::string& output) {
   pair.output = std::move(created.file);
   return pair;
 }
+
+/// Opens the pair, hands both descriptors to `copy` and closes the output:
+/// a failed close may have lost data, so it fails the run as a write.
+/// Returns the first failure.
+CopyOutcome copy_pair(const std::string& input, const std::string& output,
+                      const std::function<CopyOutcome(int in_fd, int out_fd)>& copy);
 
 }  // namespace cli

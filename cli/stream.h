@@ -2,8 +2,9 @@
 // Text mode is the suite's file convention: reading folds CR LF to LF and
 // ends at the first byte 1A; writing sends every LF out as CR LF. Data
 // moves through one large block per system call, never a call per byte.
-// Before a read, and before a plain write to a file, the console is shown
-// (see cli/io.h): main thread only, except a Writer placed with place_at.
+// A stream never touches the console itself: a tool whose console text
+// must come out before a read may wait, or before its bytes reach a file
+// that may be the console, hands in cli::show_console as `before_wait`.
 #pragma once
 
 #include <cstddef>
@@ -21,12 +22,16 @@ enum class Mode { kBinary, kText };
 inline constexpr std::size_t kDefaultBlock = 1 << 18;  // 256 KiB
 inline constexpr char kEndOfText = '\x1a';
 
+/// Called before each read and each plain (not placed) write; null for none.
+using BeforeWait = void (*)();
+
 /// Reads a descriptor through a block buffer. In text mode it delivers the
 /// translated bytes; `block` is a parameter so tests can put every CR LF
 /// pair across a block edge.
 class Reader {
  public:
-  explicit Reader(int fd, Mode mode = Mode::kBinary, std::size_t block = kDefaultBlock);
+  explicit Reader(int fd, Mode mode = Mode::kBinary, std::size_t block = kDefaultBlock,
+                  BeforeWait before_wait = nullptr);
 
   /// The next byte (0..255), or -1 at the end of the data or after an error.
   int get() {
@@ -55,6 +60,7 @@ class Reader {
 
   int fd_;
   Mode mode_;
+  BeforeWait before_wait_;
   std::vector<char> buf_;
   std::size_t pos_ = 0, len_ = 0;
   bool pending_cr_ = false;  // a CR held back at a block edge
@@ -74,7 +80,8 @@ class Reader {
 /// caller may check once at the end without losing the failure.
 class Writer {
  public:
-  explicit Writer(int fd, Mode mode = Mode::kBinary, std::size_t block = kDefaultBlock);
+  explicit Writer(int fd, Mode mode = Mode::kBinary, std::size_t block = kDefaultBlock,
+                  BeforeWait before_wait = nullptr);
   /// Writes through `buffer` (at least 2 bytes), which must outlive the
   /// Writer: for the console, whose buffers must exist even when memory is
   /// exhausted.
@@ -122,6 +129,7 @@ class Writer {
 
   int fd_;
   Mode mode_;
+  BeforeWait before_wait_ = nullptr;
   std::vector<char> own_;  // the buffer, unless one was handed in
   std::span<char> buf_;
   std::size_t len_ = 0;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/copy.h"
+#include "cli/pair.h"
 
 namespace dumps {
 

@@ -36,8 +36,9 @@ std::size_t fold_piece(std::string_view piece, char* out) {
 
 FoldResult fold_stream(int in_fd, int out_fd, const std::function<void()>& on_piece,
                        std::size_t block) {
-  cli::Reader in(in_fd, cli::Mode::kText, block);
-  cli::Writer out(out_fd, cli::Mode::kText, block);
+  // The progress marks go out before each block is read or written.
+  cli::Reader in(in_fd, cli::Mode::kText, block, cli::show_console);
+  cli::Writer out(out_fd, cli::Mode::kText, block, cli::show_console);
   // A piece lies in the reader's buffer unless it crosses a block edge;
   // then it is gathered in `spill`. Either way it folds into `folded`.
   std::vector<char> spill(kPieceLimit);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "cli/copy.h"
+#include "cli/pair.h"
 #include "cli/stream.h"
 
 namespace gapfold {

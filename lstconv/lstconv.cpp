@@ -130,8 +130,8 @@ Outcome run(const Settings& settings, cli::Console& console, std::size_t block) 
   const cli::CopyOutcome copied =
       cli::copy_pair(settings.source, settings.destination, [&](int in_fd, int out_fd) {
         console.printf(kConvertingFormat, settings.source.c_str(), settings.destination.c_str());
-        cli::Reader reader(in_fd, cli::Mode::kText, block);
-        cli::Writer writer(out_fd, cli::Mode::kText, block);
+        cli::Reader reader(in_fd, cli::Mode::kText, block, cli::show_console);
+        cli::Writer writer(out_fd, cli::Mode::kText, block, cli::show_console);
         outcome.counts = convert_stream(reader, writer);
         writer.flush();
         return cli::copy_failure(reader.error(), writer.error());

@@ -151,7 +151,7 @@ Result replace_stream(int in_fd, int out_fd, std::string_view old_text, std::str
                       std::size_t block) {
   block = std::max<std::size_t>(block, 1);
   Result r;
-  cli::Writer out(out_fd, cli::Mode::kBinary, block);
+  cli::Writer out(out_fd, cli::Mode::kBinary, block, cli::show_console);
   cli::show_console();  // the old file may keep the reads waiting
   if (old_text.empty())
     append_after_each_byte(in_fd, out, new_text, block, r);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "cli/copy.h"
+#include "cli/pair.h"
 
 namespace prehod {
 
