@@ -1,8 +1,11 @@
 // Owned file descriptors. Every tool opens its files through here, so a
 // descriptor is closed on every path and an error comes back as a saved
-// errno, never printed. Opening never touches the console (see cli/io.h):
-// opening a FIFO waits for its other end, so a tool on its main thread
-// shows the console first.
+// errno, never printed. Every call in cli that opens a file reports the
+// system's refusal this one way, a closed result and errno in `*err`; only
+// a call that may also refuse for a reason of its own (create_output,
+// open_pair) returns a failure value that names which. Opening never
+// touches the console (see cli/io.h): opening a FIFO waits for its other
+// end, so a tool on its main thread shows the console first.
 #pragma once
 
 #include <string>

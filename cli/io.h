@@ -2,9 +2,9 @@
 // reads and writes and over EINTR that every tool needs. None of these
 // calls touches the console, so any thread may use them. A tool on its main
 // thread shows the console (cli::show_console) where it starts to wait on
-// a file, so that console text and file output keep their order; the
-// Reader and Writer of stream.h, open_input and create_output do that for
-// it.
+// a file, so that console text and file output keep their order: open_input
+// and create_output do that for it, and a Reader or Writer given
+// cli::show_console as its hook before every block.
 #pragma once
 
 #include <cstddef>
