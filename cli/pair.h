@@ -23,24 +23,7 @@ struct FilePair {
 
 /// Opens `input`, then creates or truncates `output` unless it names the
 /// input. On failure `failure` says which step failed and no file is open.
-inline FilePair open_pair(const std::string& input, const std::string& output) {
-  FilePair pair;
-  pair.input = open_input(input, &pair.error);
-  if (!pair.input.file.is_open()) {
-    pair.failure = CopyFailure::kOpenInput;
-    return pair;
-  }
-  Output created = create_output(output, &input);
-  if (created.failure != OutputFailure::kNone) {
-    pair.input.file = File();
-    pair.failure = created.failure == OutputFailure::kSameFile ? CopyFailure::kSameFile
-                                                               : CopyFailure::kOpenOutput;
-    pair.error = created.error;
-    return pair;
-  }
-  pair.output = std::move(created.file);
-  return pair;
-}
+FilePair open_pair(const std::string& input, const std::string& output);
 
 /// Opens the pair, hands both descriptors to `copy` and closes the output:
 /// a failed close may have lost data, so it fails the run as a write.
