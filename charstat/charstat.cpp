@@ -11,9 +11,8 @@
 #include <utility>
 
 #include "cli/console.h"
-#include "cli/file.h"
+#include "cli/io.h"
 #include "cli/input.h"
-#include "cli/syserr.h"
 
 namespace charstat {
 
@@ -31,12 +30,8 @@ CountResult count_range(int fd, std::uint64_t from, std::uint64_t to, ByteCounts
   CountResult r;
   for (std::uint64_t at = from; at < to;) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - at));
-    ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(at));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      r.error = errno;
-      break;
-    }
+    long got = cli::pread_some(fd, buffer.data(), want, at, &r.error);
+    if (got < 0) break;
     if (got == 0) break;
     count_bytes(std::string_view(buffer.data(), static_cast<std::size_t>(got)), counts);
     at += static_cast<std::uint64_t>(got);
@@ -86,6 +81,7 @@ void count_bytes(std::string_view data, ByteCounts& counts) {
 CountResult count_stream(int fd, ByteCounts& counts, std::size_t block) {
   std::vector<char> buf(std::max<std::size_t>(block, 1));
   CountResult r;
+  cli::show_console();  // the stream may keep the reads waiting
   for (;;) {
     long got = cli::read_some(fd, buf.data(), buf.size(), &r.error);
     if (got <= 0) return r;
@@ -140,15 +136,15 @@ std::string format_table(const ByteCounts& counts) {
   return table;
 }
 
-Outcome run(const Settings& settings, cli::Console& console, std::size_t block,
-            std::uint64_t split_size) {
+Outcome run(const Settings& settings, cli::Console& console, const FailureSink& on_failure,
+            std::size_t block, std::uint64_t split_size) {
   console.write("\n");
   ByteCounts counts{};
   std::uint64_t total = 0;
   Outcome outcome;
   auto fail = [&](const std::string& name, int error) {
-    cli::print_system_error(name, error);
-    outcome.status = 1;
+    on_failure(name, error);
+    outcome.all_read = false;
     outcome.error = error;
   };
   for (const std::string& name : settings.names) {

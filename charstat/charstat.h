@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,14 +40,18 @@ inline constexpr std::size_t kBlock = std::size_t{1} << 18;
 inline constexpr std::uint64_t kSplitSize = std::uint64_t{4} << 20;
 
 struct Outcome {
-  int status = 0;  // 1 when any name could not be opened or read to its end
-  int error = 0;   // errno of the last failure
+  bool all_read = true;  // false when any name could not be opened or read to its end
+  int error = 0;         // errno of the last failure
 };
 
-/// The run after the banner: size lines, total, table. A name that cannot
-/// be opened or read is reported on standard error and the run goes on.
-Outcome run(const Settings& settings, cli::Console& console, std::size_t block = kBlock,
-            std::uint64_t split_size = kSplitSize);
+/// Hears of a name that could not be opened or read to its end, with the
+/// saved errno, at the moment it fails.
+using FailureSink = std::function<void(const std::string& name, int error)>;
+
+/// The run after the banner: size lines, total, table on `console`. A name
+/// that cannot be opened or read goes to `on_failure` and the run goes on.
+Outcome run(const Settings& settings, cli::Console& console, const FailureSink& on_failure,
+            std::size_t block = kBlock, std::uint64_t split_size = kSplitSize);
 
 using ByteCounts = std::array<std::uint64_t, 256>;
 

@@ -6,6 +6,7 @@
 #include "charstat/charstat.h"
 #include "cli/console.h"
 #include "cli/run.h"
+#include "cli/syserr.h"
 #include "cli/wildcard.h"
 
 namespace {
@@ -17,7 +18,8 @@ int run(const std::vector<std::string>& args) {
     cli::out().write(charstat::kUsage);
     return 1;
   }
-  return charstat::run(settings, cli::out()).status;
+  const charstat::Outcome outcome = charstat::run(settings, cli::out(), cli::print_system_error);
+  return outcome.all_read ? 0 : 1;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/file.h"
+#include "cli/io.h"
 #include "cli/input.h"
 #include "cli/interrupt.h"
 #include "cli/output.h"
@@ -164,13 +165,13 @@ TEST(OpenPair, OpensTheInputFirstAndNeverTheInputAsOutput) {
   dir.write("out", "old");
   struct Case {
     std::string in, out;
-    cli::PairFailure failure;
+    cli::CopyFailure failure;
     int error;
   };
   const Case cases[] = {
-      {"missing", "out", cli::PairFailure::kOpenInput, ENOENT},
-      {"in", "./in", cli::PairFailure::kSameFile, 0},
-      {"in", "no/dir/out", cli::PairFailure::kOpenOutput, ENOENT},
+      {"missing", "out", cli::CopyFailure::kOpenInput, ENOENT},
+      {"in", "./in", cli::CopyFailure::kSameFile, 0},
+      {"in", "no/dir/out", cli::CopyFailure::kOpenOutput, ENOENT},
   };
   for (const Case& c : cases) {
     cli::FilePair pair = cli::open_pair(dir.file(c.in), dir.file(c.out));
@@ -182,7 +183,7 @@ TEST(OpenPair, OpensTheInputFirstAndNeverTheInputAsOutput) {
   EXPECT_EQ(dir.read("in"), "keep me");
   EXPECT_EQ(dir.read("out"), "old");
   cli::FilePair pair = cli::open_pair(dir.file("in"), dir.file("out"));
-  EXPECT_EQ(pair.failure, cli::PairFailure::kNone);
+  EXPECT_EQ(pair.failure, cli::CopyFailure::kNone);
   EXPECT_TRUE(pair.input.file.is_open() && pair.output.is_open());
   EXPECT_EQ(dir.read("out"), "");
 }

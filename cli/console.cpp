@@ -5,43 +5,56 @@
 #include <string>
 #include <unistd.h>
 
+#include "cli/format.h"
+#include "cli/stream.h"
+
 namespace cli {
+
+Console::Console(int fd, bool autoflush, bool line_flush)
+    : own_(std::make_unique<Writer>(fd, Mode::kText, 1 << 16)),
+      writer_(own_.get()),
+      autoflush_(autoflush),
+      line_flush_(line_flush) {}
+
+Console::Console(Writer& writer, bool autoflush, bool line_flush)
+    : writer_(&writer), autoflush_(autoflush), line_flush_(line_flush) {}
+
+Console::~Console() = default;
+
+bool Console::flush() { return writer_->flush(); }
+int Console::error() const { return writer_->error(); }
+bool Console::pending() const { return writer_->pending(); }
 
 bool Console::write(std::string_view text) {
   if (autoflush_) out().flush();  // keep the two streams in order on a terminal
   if (!text.empty()) at_line_start_ = text.back() == '\n';
-  bool ok = writer_.write(text);
+  bool ok = writer_->write(text);
   if (autoflush_ || (line_flush_ && text.find('\n') != std::string_view::npos))
-    ok = writer_.flush() && ok;
+    ok = writer_->flush() && ok;
   return ok;
 }
 
 bool Console::printf(const char* format, ...) {
-  char small[512];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(small, sizeof small, format, args);
+  const bool ok = vformat_to([this](std::string_view text) { return write(text); }, format, args);
   va_end(args);
-  if (n < 0) return false;
-  if (static_cast<std::size_t>(n) < sizeof small) return write(std::string_view(small, n));
-  std::string big(static_cast<std::size_t>(n) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(big.data(), big.size(), format, args);
-  va_end(args);
-  return write(std::string_view(big.data(), static_cast<std::size_t>(n)));
+  return ok;
 }
 
 // The consoles' buffers are static: a tool must be able to say that memory
 // ran out, and to end through finish(), when not one more byte can be had.
 Console& out() {
   static char buffer[1 << 16];
-  static Console console(STDOUT_FILENO, false, ::isatty(STDOUT_FILENO) == 1, buffer);
+  static Writer writer(STDOUT_FILENO, Mode::kText, buffer);
+  static Console console(writer, false, ::isatty(STDOUT_FILENO) == 1);
   return console;
 }
 
 Console& err() {
   static char buffer[1 << 12];
-  static Console console(STDERR_FILENO, true, false, buffer);
+  static Writer writer(STDERR_FILENO, Mode::kText, buffer);
+  static Console console(writer, true, false);
   return console;
 }
 

@@ -7,36 +7,38 @@
 // text and file output keep their order even when both reach one place.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
-#include "cli/stream.h"
-
 namespace cli {
+
+class Writer;
 
 class Console {
  public:
   /// `line_flush`: flush after every text holding a line end (a terminal).
-  Console(int fd, bool autoflush, bool line_flush = false)
-      : writer_(fd, Mode::kText, 1 << 16), autoflush_(autoflush), line_flush_(line_flush) {}
-  /// A console writing through `buffer`, which must outlive it.
-  Console(int fd, bool autoflush, bool line_flush, std::span<char> buffer)
-      : writer_(fd, Mode::kText, buffer), autoflush_(autoflush), line_flush_(line_flush) {}
+  Console(int fd, bool autoflush, bool line_flush = false);
+  /// A console writing through `writer`, which must outlive it: the
+  /// standard streams keep theirs in static storage.
+  Console(Writer& writer, bool autoflush, bool line_flush);
+  ~Console();
 
   bool write(std::string_view text);
   bool put(char c) { return write(std::string_view(&c, 1)); }
   /// printf-style formatting, for texts whose format the tools quote.
   bool printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  bool flush() { return writer_.flush(); }
-  bool ok() const { return writer_.ok(); }
+  bool flush();
+  bool ok() const { return error() == 0; }
   /// errno of the first failed write, 0 when none failed.
-  int error() const { return writer_.error(); }
+  int error() const;
   /// True while text waits in the buffer.
-  bool pending() const { return writer_.pending(); }
+  bool pending() const;
   /// True when nothing was written yet or the last text ended its line.
   bool at_line_start() const { return at_line_start_; }
 
  private:
-  Writer writer_;
+  std::unique_ptr<Writer> own_;  // the writer, unless one was handed in
+  Writer* writer_;
   bool autoflush_;
   bool line_flush_;
   bool at_line_start_ = true;

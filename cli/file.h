@@ -1,9 +1,13 @@
-// Owned file descriptors and the few questions tools ask about files.
-// Every tool opens its files through here, so a descriptor is closed on
-// every path and an error comes back as a saved errno, never printed.
+// Owned file descriptors. Every tool opens its files through here, so a
+// descriptor is closed on every path and an error comes back as a saved
+// errno, never printed. Every call in cli that opens a file reports the
+// system's refusal this one way, a closed result and errno in `*err`; only
+// a call that may also refuse for a reason of its own (create_output,
+// open_pair) returns a failure value that names which. Opening never
+// touches the console (see cli/io.h): opening a FIFO waits for its other
+// end, so a tool on its main thread shows the console first.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace cli {
@@ -24,8 +28,6 @@ class File {
   static File open_read(const std::string& path, int* err);
   /// Creates or truncates for writing (mode 0666 before umask).
   static File open_write(const std::string& path, int* err);
-  /// Opens for writing without truncating, creating the file if needed.
-  static File open_write_keep(const std::string& path, int* err);
 
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -40,28 +42,5 @@ class File {
 /// True when both names exist and denote the same file (same device and
 /// inode). A name that does not exist yet never matches.
 bool same_file(const std::string& a, const std::string& b);
-
-/// Size in bytes of an open file as the file system reports it, or -1 with
-/// `*err` set.
-std::int64_t file_size(int fd, int* err);
-
-/// Reads up to `n` bytes, retrying on EINTR. Returns bytes read, 0 at the
-/// end, or -1 with errno saved in `*err`. Shows the console first: the
-/// read may wait (a FIFO, a terminal).
-long read_some(int fd, char* dst, std::size_t n, int* err);
-/// Reads until `n` bytes are in or the input ends, so a pipe that hands
-/// over a few bytes at a time still fills the buffer. Returns the bytes
-/// read (fewer than `n` only at the end), or -1 with errno in `*err`.
-long read_full(int fd, char* dst, std::size_t n, int* err);
-/// Writes all `n` bytes, looping over short writes. Returns 0 or errno;
-/// `*written`, when asked for, gets the bytes that went out. Writing to a
-/// file (not the console's own descriptors) shows the console first, so
-/// console text and file output keep their order.
-int write_all(int fd, const char* src, std::size_t n, std::size_t* written = nullptr);
-/// Writes all `n` bytes at `offset` of a regular file, looping over short
-/// writes. Returns 0 or errno. It leaves the console alone, so a second
-/// thread may use it: the place of these bytes in the file is fixed, so no
-/// console text can come out of order with them.
-int pwrite_all(int fd, const char* src, std::size_t n, std::uint64_t offset);
 
 }  // namespace cli

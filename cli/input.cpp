@@ -9,12 +9,15 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/console.h"
+#include "cli/io.h"
 #include "cli/stream.h"
 
 namespace cli {
 
 Input open_input(const std::string& path, int* err) {
   Input in;
+  show_console();  // a FIFO waits here for its writer
   in.file = File::open_read(path, err);
   if (!in.file.is_open()) return in;
   struct stat st;
@@ -62,6 +65,7 @@ SpoolFailure spool(Input& in, SpoolEnd end) {
   if (!temp.is_open()) return {error, false};
   std::vector<char> block(1 << 18);
   std::uint64_t total = 0;
+  show_console();  // the stream may keep the reads waiting
   for (;;) {
     long got = read_some(in.file.fd(), block.data(), block.size(), &error);
     if (got < 0) return {error, true};

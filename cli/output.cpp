@@ -12,12 +12,20 @@
 
 namespace cli {
 
+unsigned new_file_mode() {
+  // The umask can only be read by setting it; it is put back at once.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 Output create_output(const std::string& path, const std::string* refuse_same_as) {
   Output out;
   if (refuse_same_as != nullptr && same_file(*refuse_same_as, path)) {
     out.failure = OutputFailure::kSameFile;
     return out;
   }
+  show_console();  // a FIFO waits here for its reader
   out.file = File::open_write(path, &out.error);
   if (!out.file.is_open()) out.failure = OutputFailure::kOpen;
   return out;
@@ -111,9 +119,7 @@ int Replacement::commit() {
     if (error == 0 && ::fchmod(file_.fd(), st.st_mode & 07777) != 0) error = errno;
   } else {
     // The target went away meanwhile: the result becomes an ordinary new file.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(file_.fd(), 0666 & ~mask) != 0) error = errno;
+    if (::fchmod(file_.fd(), new_file_mode()) != 0) error = errno;
   }
   if (error == 0 && durability_ == Durability::kSync && ::fsync(file_.fd()) != 0) error = errno;
   if (int close_error = file_.close(); error == 0) error = close_error;
@@ -164,6 +170,7 @@ Destination Destination::open(const std::string& path, const std::string* source
   } else if (replaceable(path)) {
     d.replacement_ = Replacement::create(path, err, Durability::kNoSync);
   } else {
+    show_console();
     d.file_ = File::open_write(path, err);
   }
   return d;

@@ -9,6 +9,9 @@
 
 namespace cli {
 
+/// The permission bits a newly created file gets: 0666 less the umask.
+unsigned new_file_mode();
+
 enum class OutputFailure {
   kNone,
   kSameFile,  // the output names the input: refused, nothing touched

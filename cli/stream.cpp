@@ -4,12 +4,12 @@
 #include <bit>
 #include <cstring>
 
-#include "cli/file.h"
+#include "cli/io.h"
 
 namespace cli {
 
-Reader::Reader(int fd, Mode mode, std::size_t block)
-    : fd_(fd), mode_(mode), buf_(std::max<std::size_t>(block, 1) + 1) {
+Reader::Reader(int fd, Mode mode, std::size_t block, BeforeWait before_wait)
+    : fd_(fd), mode_(mode), before_wait_(before_wait), buf_(std::max<std::size_t>(block, 1) + 1) {
   if (mode_ == Mode::kText) dropped_cr_before_.resize(buf_.size() / 64 + 1);
 }
 
@@ -35,6 +35,7 @@ bool Reader::fill() {
       buf_[0] = '\r';
       start = 1;
     }
+    if (before_wait_) before_wait_();
     long got = read_some(fd_, buf_.data() + start, buf_.size() - 1, &error_);
     if (got < 0) return false;
     if (got == 0) {
@@ -116,8 +117,9 @@ std::string_view Reader::peek() {
   return std::string_view(buf_.data() + pos_, len_ - pos_);
 }
 
-Writer::Writer(int fd, Mode mode, std::size_t block)
-    : fd_(fd), mode_(mode), own_(std::max<std::size_t>(block, 2)), buf_(own_) {}
+Writer::Writer(int fd, Mode mode, std::size_t block, BeforeWait before_wait)
+    : fd_(fd), mode_(mode), before_wait_(before_wait), own_(std::max<std::size_t>(block, 2)),
+      buf_(own_) {}
 
 Writer::Writer(int fd, Mode mode, std::span<char> buffer) : fd_(fd), mode_(mode), buf_(buffer) {}
 
@@ -134,7 +136,11 @@ bool Writer::spill() {
 }
 
 int Writer::send(const char* data, std::size_t n) {
-  if (at_ < 0) return write_all(fd_, data, n);
+  if (at_ < 0) {
+    // A placed write, perhaps on another thread, never calls the hook.
+    if (before_wait_) before_wait_();
+    return write_all(fd_, data, n);
+  }
   const int error = pwrite_all(fd_, data, n, static_cast<std::uint64_t>(at_));
   at_ += static_cast<std::int64_t>(n);
   return error;

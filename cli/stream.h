@@ -2,14 +2,18 @@
 // Text mode is the suite's file convention: reading folds CR LF to LF and
 // ends at the first byte 1A; writing sends every LF out as CR LF. Data
 // moves through one large block per system call, never a call per byte.
+// A stream never touches the console itself: a tool whose console text
+// must come out before a read may wait, or before its bytes reach a file
+// that may be the console, hands in cli::show_console as `before_wait`.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "cli/copy_bytes.h"
 
 namespace cli {
 
@@ -18,47 +22,16 @@ enum class Mode { kBinary, kText };
 inline constexpr std::size_t kDefaultBlock = 1 << 18;  // 256 KiB
 inline constexpr char kEndOfText = '\x1a';
 
-/// Copies `n` bytes between buffers that do not overlap. Short texts, the
-/// usual lines, move by a few fixed-size loads and stores that may overlap
-/// one another but never reach past either end; only longer ones take a
-/// call.
-inline void copy_bytes(void* dst, const void* src, std::size_t n) {
-  auto* d = static_cast<char*>(dst);
-  const auto* s = static_cast<const char*>(src);
-  auto two = [&](auto word) {  // the first and the last word of the text
-    constexpr std::size_t w = sizeof word;
-    decltype(word) head, tail;
-    std::memcpy(&head, s, w);
-    std::memcpy(&tail, s + n - w, w);
-    std::memcpy(d, &head, w);
-    std::memcpy(d + n - w, &tail, w);
-  };
-  if (n > 32) {
-    std::memcpy(d, s, n);
-  } else if (n > 16) {
-    two(std::uint64_t{});
-    std::uint64_t a, b;
-    std::memcpy(&a, s + 8, 8);
-    std::memcpy(&b, s + n - 16, 8);
-    std::memcpy(d + 8, &a, 8);
-    std::memcpy(d + n - 16, &b, 8);
-  } else if (n >= 8) {
-    two(std::uint64_t{});
-  } else if (n >= 4) {
-    two(std::uint32_t{});
-  } else if (n > 0) {
-    d[0] = s[0];
-    d[n / 2] = s[n / 2];
-    d[n - 1] = s[n - 1];
-  }
-}
+/// Called before each read and each plain (not placed) write; null for none.
+using BeforeWait = void (*)();
 
 /// Reads a descriptor through a block buffer. In text mode it delivers the
 /// translated bytes; `block` is a parameter so tests can put every CR LF
 /// pair across a block edge.
 class Reader {
  public:
-  explicit Reader(int fd, Mode mode = Mode::kBinary, std::size_t block = kDefaultBlock);
+  explicit Reader(int fd, Mode mode = Mode::kBinary, std::size_t block = kDefaultBlock,
+                  BeforeWait before_wait = nullptr);
 
   /// The next byte (0..255), or -1 at the end of the data or after an error.
   int get() {
@@ -87,6 +60,7 @@ class Reader {
 
   int fd_;
   Mode mode_;
+  BeforeWait before_wait_;
   std::vector<char> buf_;
   std::size_t pos_ = 0, len_ = 0;
   bool pending_cr_ = false;  // a CR held back at a block edge
@@ -106,7 +80,8 @@ class Reader {
 /// caller may check once at the end without losing the failure.
 class Writer {
  public:
-  explicit Writer(int fd, Mode mode = Mode::kBinary, std::size_t block = kDefaultBlock);
+  explicit Writer(int fd, Mode mode = Mode::kBinary, std::size_t block = kDefaultBlock,
+                  BeforeWait before_wait = nullptr);
   /// Writes through `buffer` (at least 2 bytes), which must outlive the
   /// Writer: for the console, whose buffers must exist even when memory is
   /// exhausted.
@@ -154,6 +129,7 @@ class Writer {
 
   int fd_;
   Mode mode_;
+  BeforeWait before_wait_ = nullptr;
   std::vector<char> own_;  // the buffer, unless one was handed in
   std::span<char> buf_;
   std::size_t len_ = 0;

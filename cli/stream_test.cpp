@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/file.h"
+#include "cli/io.h"
 
 namespace {
 

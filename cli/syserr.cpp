@@ -7,10 +7,19 @@
 
 namespace cli {
 
+std::string system_message(std::string_view prefix, int error) {
+  std::string text(prefix);
+  text += ": ";
+  text += std::strerror(error);
+  return text;
+}
+
 void print_system_error(std::string_view prefix, int error) {
-  std::string line(prefix);
-  line += ": ";
-  line += std::strerror(error);
+  err().write(system_message(prefix, error) + '\n');
+}
+
+void print_system_text(int error) {
+  std::string line = std::strerror(error);
   line += '\n';
   err().write(line);
 }

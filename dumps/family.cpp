@@ -2,7 +2,8 @@
 
 #include <variant>
 
-#include "cli/file.h"
+#include "cli/console.h"
+#include "cli/io.h"
 #include "dumps/dump.h"
 #include "dumps/load.h"
 
@@ -29,17 +30,18 @@ template <class Converter>
 Outcome pump(int in_fd, int out_fd, Converter& converter, std::size_t block) {
   std::vector<char> in(block);
   std::vector<char> text(converter.max_output(block));
+  cli::show_console();  // file1 may keep the reads waiting, file2 may be the console
   for (;;) {
     int error = 0;
     long got = cli::read_some(in_fd, in.data(), in.size(), &error);
-    if (got < 0) return {Failure::kRead, error};
+    if (got < 0) return cli::copy_failure(error, 0);
     char* end = got == 0
                     ? converter.finish(text.data())
                     : converter.convert({in.data(), static_cast<std::size_t>(got)}, text.data());
     std::size_t length = static_cast<std::size_t>(end - text.data());
     if (length > 0) {
       error = cli::write_all(out_fd, text.data(), length);
-      if (error != 0) return {Failure::kWrite, error};
+      if (error != 0) return cli::copy_failure(0, error);
     }
     if (got == 0) return {};
   }
@@ -67,18 +69,11 @@ bool parse_args(const std::vector<std::string>& args, Settings* settings) {
 }
 
 Outcome convert_files(Tool tool, const Settings& settings, std::size_t block) {
-  cli::FilePair files = cli::open_pair(settings.input, settings.output);
-  if (files.failure != Failure::kNone) return {files.failure, files.error};
-
-  Codec codec = codec_of(tool);
-  Outcome outcome = std::visit(
-      [&](auto& converter) {
-        return pump(files.input.file.fd(), files.output.fd(), converter, block);
-      },
-      codec);
-  if (outcome.failure != Failure::kNone) return outcome;
-  if (int error = files.output.close(); error != 0) return {Failure::kWrite, error};
-  return {};
+  return cli::copy_pair(settings.input, settings.output, [&](int in_fd, int out_fd) {
+    Codec codec = codec_of(tool);
+    return std::visit([&](auto& converter) { return pump(in_fd, out_fd, converter, block); },
+                      codec);
+  });
 }
 
 }  // namespace dumps

@@ -69,12 +69,8 @@ bool parse_args(const std::vector<std::string>& args, Settings* settings);
 
 /// Which step failed: opening file1, refusing or creating file2, reading
 /// or writing.
-using Failure = cli::PairFailure;
-
-struct Outcome {
-  Failure failure = Failure::kNone;
-  int error = 0;
-};
+using Failure = cli::CopyFailure;
+using Outcome = cli::CopyOutcome;
 
 /// Input bytes per read. The text of one block is written in one piece,
 /// up to 11 times this size for b2dump.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/file.h"
+#include "cli/io.h"
 
 namespace fuzz {
 

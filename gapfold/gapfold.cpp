@@ -36,8 +36,9 @@ std::size_t fold_piece(std::string_view piece, char* out) {
 
 FoldResult fold_stream(int in_fd, int out_fd, const std::function<void()>& on_piece,
                        std::size_t block) {
-  cli::Reader in(in_fd, cli::Mode::kText, block);
-  cli::Writer out(out_fd, cli::Mode::kText, block);
+  // The progress marks go out before each block is read or written.
+  cli::Reader in(in_fd, cli::Mode::kText, block, cli::show_console);
+  cli::Writer out(out_fd, cli::Mode::kText, block, cli::show_console);
   // A piece lies in the reader's buffer unless it crosses a block edge;
   // then it is gathered in `spill`. Either way it folds into `folded`.
   std::vector<char> spill(kPieceLimit);
@@ -56,16 +57,11 @@ FoldResult fold_stream(int in_fd, int out_fd, const std::function<void()>& on_pi
 }
 
 Outcome run(const Settings& settings, cli::Console& console, std::size_t block) {
-  cli::FilePair files = cli::open_pair(settings.input, settings.output);
-  if (files.failure != Failure::kNone) return {files.failure, files.error};
-
-  FoldResult r = fold_stream(
-      files.input.file.fd(), files.output.fd(), [&] { console.put(kProgressMark); }, block);
-  console.write("\n");
-  if (r.read_error != 0) return {Failure::kRead, r.read_error};
-  if (r.write_error != 0) return {Failure::kWrite, r.write_error};
-  if (int error = files.output.close(); error != 0) return {Failure::kWrite, error};
-  return {};
+  return cli::copy_pair(settings.input, settings.output, [&](int in_fd, int out_fd) {
+    FoldResult r = fold_stream(in_fd, out_fd, [&] { console.put(kProgressMark); }, block);
+    console.write("\n");
+    return cli::copy_failure(r.read_error, r.write_error);
+  });
 }
 
 }  // namespace gapfold

@@ -63,12 +63,8 @@ FoldResult fold_stream(int in_fd, int out_fd, const std::function<void()>& on_pi
 
 /// Which step failed: opening the input, refusing or creating the output,
 /// reading or writing.
-using Failure = cli::PairFailure;
-
-struct Outcome {
-  Failure failure = Failure::kNone;
-  int error = 0;  // errno saved at the failing call
-};
+using Failure = cli::CopyFailure;
+using Outcome = cli::CopyOutcome;
 
 /// The whole run after the summary line: opens the input, creates the
 /// output, folds one into the other with a progress mark per piece on

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/stream.h"
+#include "cli/copy_bytes.h"
 #include "linord/lines.h"
 
 namespace linord {

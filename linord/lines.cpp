@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "cli/io.h"
+
 namespace linord {
 namespace {
 
@@ -155,16 +157,10 @@ AfterEnd scan_after_end_of_text(int fd, std::uint64_t end_of_text, int* err) {
   std::array<char, 1 << 16> block;
   std::uint64_t at = end_of_text + 1;
   for (;;) {
-    ssize_t got;
-    do {
-      got = ::pread(fd, block.data(), block.size(), static_cast<off_t>(at));
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      *err = errno;
-      return AfterEnd::kFailed;
-    }
+    const long got = cli::pread_some(fd, block.data(), block.size(), at, err);
+    if (got < 0) return AfterEnd::kFailed;
     if (got == 0) return AfterEnd::kOnlyMarks;
-    for (ssize_t i = 0; i < got; ++i)
+    for (long i = 0; i < got; ++i)
       if (block[static_cast<std::size_t>(i)] != cli::kEndOfText) return AfterEnd::kBytes;
     at += static_cast<std::uint64_t>(got);
   }

@@ -377,10 +377,11 @@ void report_failure(const Outcome& o, ConsoleSink& console) {
 
 }  // namespace
 
-void report(const Outcome& o, ConsoleSink& console) {
+int report(const Outcome& o, ConsoleSink& console) {
   report_failure(o, console);
   if (!o.unchanged.empty()) console.printf(kSourceUnchanged, o.unchanged.c_str());
   if (!o.kept.empty()) console.printf(kLinesKept, o.kept.c_str());
+  return o.failed() ? 1 : 0;
 }
 
 }  // namespace linord

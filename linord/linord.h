@@ -101,7 +101,8 @@ struct RunEnv {
 /// `env.console`; a failure comes back for report().
 Outcome run(const Settings& settings, const RunEnv& env);
 
-/// The message of a failed run (nothing for one that did not fail).
-void report(const Outcome& outcome, ConsoleSink& console);
+/// The message of a failed run (nothing for one that did not fail), and
+/// the run's exit status: 0 when nothing failed, else 1.
+int report(const Outcome& outcome, ConsoleSink& console);
 
 }  // namespace linord

@@ -104,8 +104,8 @@ Console sort_in(const testkit::ScratchDir& dir, std::vector<std::string> args,
   env.threads = threads;
   env.work_dir = dir.path();
   Outcome outcome = run(s, env);
-  report(outcome, console);
-  return {outcome.status(), console.out, console.err};
+  const int status = report(outcome, console);
+  return {status, console.out, console.err};
 }
 
 std::string numbered_lines(int count, int width, bool descending) {

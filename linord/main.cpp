@@ -42,8 +42,7 @@ int run(const std::vector<std::string>& args) {
   linord::RunEnv env;
   env.console = &console;
   linord::Outcome outcome = linord::run(parsed.settings, env);
-  linord::report(outcome, console);
-  return outcome.status();
+  return linord::report(outcome, console);
 }
 
 }  // namespace

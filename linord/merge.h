@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/io.h"
 #include "linord/groups.h"
 #include "linord/lines.h"
 #include "linord/outcome.h"
@@ -62,12 +63,9 @@ class SegmentReader {
     std::memmove(buf_, buf_ + begin_, len_);
     begin_ = 0;
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size_ - len_, end_ - pos_));
-    ssize_t got;
-    do {
-      got = ::pread(fd_, buf_ + len_, want, static_cast<off_t>(pos_));
-    } while (got < 0 && errno == EINTR);
+    const long got = cli::pread_some(fd_, buf_ + len_, want, pos_, &error_);
     if (got <= 0) {
-      error_ = got < 0 ? errno : EIO;  // the file is shorter than its segments say
+      if (got == 0) error_ = EIO;  // the file is shorter than its segments say
       return false;
     }
     pos_ += static_cast<std::uint64_t>(got);

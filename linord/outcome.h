@@ -38,7 +38,6 @@ struct Outcome {
   std::string kept = {};
 
   bool failed() const { return failure != Failure::kNone; }
-  int status() const { return failed() ? 1 : 0; }
 };
 
 }  // namespace linord

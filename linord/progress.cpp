@@ -5,26 +5,20 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/format.h"
+
 namespace linord {
 
 void ConsoleSink::printf(const char* format, ...) {
-  char line[4096 + 256];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(line, sizeof line, format, args);
+  cli::vformat_to(
+      [this](std::string_view s) {
+        text(s);
+        return true;
+      },
+      format, args);
   va_end(args);
-  if (n < 0) return;
-  if (static_cast<std::size_t>(n) < sizeof line) {
-    text(std::string_view(line, static_cast<std::size_t>(n)));
-    return;
-  }
-  // A long file name: format again into a buffer of the right size.
-  std::string big(static_cast<std::size_t>(n) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(big.data(), big.size(), format, args);
-  va_end(args);
-  big.pop_back();
-  text(big);
 }
 
 Clock process_clock() {

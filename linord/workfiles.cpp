@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "cli/console.h"
+#include "cli/io.h"
 #include "linord/budget.h"
 
 namespace linord {
@@ -140,6 +141,7 @@ int WorkFiles::append_segment_end(std::uint64_t end) {
   const auto v = static_cast<std::uint32_t>(end);
   const char record[4] = {static_cast<char>(v), static_cast<char>(v >> 8),
                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+  cli::show_console();
   return cli::write_all(sek_.fd(), record, sizeof record);
 }
 
@@ -230,11 +232,26 @@ std::vector<std::uint64_t> unwrap_segment_ends(const std::vector<std::uint32_t>&
   return ends;
 }
 
+namespace {
+
+// Size in bytes of an open file as the file system reports it, or -1 with
+// `*err` set.
+std::int64_t file_size(int fd, int* err) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    *err = errno;
+    return -1;
+  }
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+}  // namespace
+
 Outcome read_segment_ends(const WorkFiles& work, std::vector<std::uint64_t>* ends) {
   int err = 0;
   cli::File sek = work.reopen(kSekName, &err);
   if (!sek.is_open()) return {Failure::kOpen, kSekName, err};
-  std::int64_t size = cli::file_size(sek.fd(), &err);
+  std::int64_t size = file_size(sek.fd(), &err);
   std::vector<std::uint32_t> stored;
   if (!try_memory([&] {
         stored.resize(size > 0 ? static_cast<std::size_t>(size) / 4 : 0);
@@ -242,6 +259,7 @@ Outcome read_segment_ends(const WorkFiles& work, std::vector<std::uint64_t>* end
       }))
     return {Failure::kMemory, {}, 0};
   std::size_t bytes = stored.size() * 4;
+  cli::show_console();
   long got = bytes ? cli::read_full(sek.fd(), reinterpret_cast<char*>(stored.data()), bytes, &err) : 0;
   if (size < 0 || got != static_cast<long>(bytes)) return {Failure::kSekRead, {}, err};
   for (std::uint32_t& v : stored) {  // stored little-endian, whatever the machine

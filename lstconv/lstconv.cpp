@@ -126,18 +126,18 @@ Counts convert_stream(cli::Reader& in, cli::Writer& out) {
 }
 
 Outcome run(const Settings& settings, cli::Console& console, std::size_t block) {
-  cli::FilePair files = cli::open_pair(settings.source, settings.destination);
-  if (files.failure != Failure::kNone) return {files.failure, files.error};
-  console.printf(kConvertingFormat, settings.source.c_str(), settings.destination.c_str());
-
-  cli::Reader reader(files.input.file.fd(), cli::Mode::kText, block);
-  cli::Writer writer(files.output.fd(), cli::Mode::kText, block);
   Outcome outcome;
-  outcome.counts = convert_stream(reader, writer);
-  if (!writer.flush()) return {Failure::kWrite, writer.error(), outcome.counts};
-  if (reader.error() != 0) return {Failure::kRead, reader.error(), outcome.counts};
-  if (int error = files.output.close(); error != 0)
-    return {Failure::kWrite, error, outcome.counts};
+  const cli::CopyOutcome copied =
+      cli::copy_pair(settings.source, settings.destination, [&](int in_fd, int out_fd) {
+        console.printf(kConvertingFormat, settings.source.c_str(), settings.destination.c_str());
+        cli::Reader reader(in_fd, cli::Mode::kText, block, cli::show_console);
+        cli::Writer writer(out_fd, cli::Mode::kText, block, cli::show_console);
+        outcome.counts = convert_stream(reader, writer);
+        writer.flush();
+        return cli::copy_failure(reader.error(), writer.error());
+      });
+  outcome.failure = copied.failure;
+  outcome.error = copied.error;
   return outcome;
 }
 

@@ -66,7 +66,7 @@ Counts convert_stream(cli::Reader& in, cli::Writer& out);
 
 /// Which step failed: opening srcfile, refusing or creating dstfile,
 /// reading or writing.
-using Failure = cli::PairFailure;
+using Failure = cli::CopyFailure;
 
 struct Outcome {
   Failure failure = Failure::kNone;

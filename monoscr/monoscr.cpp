@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "cli/console.h"
 #include "cli/file.h"
+#include "cli/io.h"
 
 namespace monoscr {
 
@@ -31,6 +33,7 @@ Outcome convert(const std::string& input, const std::string& output) {
   int err = 0;
   std::array<std::uint8_t, kHeadSize> head{};
   long got;
+  cli::show_console();  // the input may be a FIFO, the output the console itself
   {
     cli::File in = cli::File::open_read(input, &err);
     if (!in.is_open()) return {Stage::kOpenInput, err};

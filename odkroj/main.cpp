@@ -17,8 +17,11 @@ void report_close(int error, const std::string& name) {
   cli::print_system_error(name, error);
 }
 
+// Prints what went wrong and returns the exit status. A short read still
+// closes both files and reports a failed close; the run has failed either way.
 int report(const odkroj::Outcome& o, const odkroj::Settings& s) {
   cli::Console& out = cli::out();
+  int status = 0;
   switch (o.failure) {
     case odkroj::Failure::kNone:
       break;
@@ -38,6 +41,7 @@ int report(const odkroj::Outcome& o, const odkroj::Settings& s) {
     case odkroj::Failure::kRead:  // the new file lacks part of the range: a failed run
       out.printf(odkroj::kReadError, s.old_file.c_str(), static_cast<ull>(o.position));
       if (o.error != 0) cli::print_system_error(s.old_file, o.error);
+      status = 1;
       break;
     case odkroj::Failure::kWrite:
       out.printf(odkroj::kWriteError, s.new_file.c_str());
@@ -46,7 +50,8 @@ int report(const odkroj::Outcome& o, const odkroj::Settings& s) {
   }
   report_close(o.input_close_error, s.old_file);
   report_close(o.output_close_error, s.new_file);
-  return o.status();
+  // A failed close of the new file may have lost data: a failed run.
+  return o.output_close_error != 0 ? 1 : status;
 }
 
 int run(const std::vector<std::string>& args) {

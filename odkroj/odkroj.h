@@ -135,7 +135,6 @@ struct Outcome {
   std::uint64_t position = 0;  // for kRead
   int input_close_error = 0;   // closing the old file failed; the run went on
   int output_close_error = 0;  // closing the new file failed: the data may be lost
-  int status() const { return failure == Failure::kNone && output_close_error == 0 ? 0 : 1; }
 };
 
 /// The whole cut after the summary: opens the old file, fits the range,

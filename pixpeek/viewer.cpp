@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <new>
 #include <vector>
 
 #include <sys/stat.h>
+
+#include "cli/syserr.h"
 
 namespace pixpeek {
 namespace {
@@ -81,9 +82,7 @@ bool Startup::load(Buffers& buffers) {
     zxscreen::ReadResult read = zxscreen::zx_read_screen(std::string(buffers.path),
                                                          buffers.screen.front());
     if (read.failure != zxscreen::ReadFailure::kOpen) return true;
-    buffers.message = buffers.path;
-    buffers.message += ": ";
-    buffers.message += std::strerror(read.error);
+    buffers.message.assign(std::string_view(cli::system_message(buffers.path, read.error)));
     if (warn(buffers.message, Buttons::kRetryCancel) != Answer::kRetry) return false;
   }
 }
@@ -160,10 +159,7 @@ bool is_existing_file(const std::string& path, int* error) {
 }
 
 std::string missing_file_note(std::string_view path, int error) {
-  std::string note(file_name(path));
-  note += ": ";
-  note += std::strerror(error);
-  return note;
+  return cli::system_message(file_name(path), error);
 }
 
 int run_viewer(Platform& platform, std::string_view path, std::pmr::memory_resource* memory) {

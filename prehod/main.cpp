@@ -28,7 +28,7 @@ int report(const prehod::Result& r, const prehod::Settings& s) {
       cli::print_system_error(s.new_file, r.error);
       break;
   }
-  return r.status();
+  return r.failure == prehod::Failure::kNone ? 0 : 1;
 }
 
 int run(int argc, const std::vector<std::string>& args) {

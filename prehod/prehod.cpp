@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/file.h"
+#include "cli/console.h"
+#include "cli/io.h"
 #include "cli/hex.h"
 #include "cli/stream.h"
 
@@ -150,7 +151,8 @@ Result replace_stream(int in_fd, int out_fd, std::string_view old_text, std::str
                       std::size_t block) {
   block = std::max<std::size_t>(block, 1);
   Result r;
-  cli::Writer out(out_fd, cli::Mode::kBinary, block);
+  cli::Writer out(out_fd, cli::Mode::kBinary, block, cli::show_console);
+  cli::show_console();  // the old file may keep the reads waiting
   if (old_text.empty())
     append_after_each_byte(in_fd, out, new_text, block, r);
   else
@@ -166,19 +168,14 @@ Result replace_stream(int in_fd, int out_fd, std::string_view old_text, std::str
 Result replace_file(const Settings& s, cli::Console& console, std::size_t block) {
   console.write(display_line(kOldLabel, s.old_text));
   console.write(display_line(kNewLabel, s.new_text));
-  cli::FilePair files = cli::open_pair(s.old_file, s.new_file);
-  if (files.failure != Failure::kNone) {
-    Result r;
-    r.failure = files.failure;
-    r.error = files.error;
-    return r;
-  }
-  Result r = replace_stream(files.input.file.fd(), files.output.fd(), s.old_text, s.new_text, block);
-  // A close that fails may have lost written data.
-  if (int error = files.output.close(); error != 0 && r.failure == Failure::kNone) {
-    r.failure = Failure::kWrite;
-    r.error = error;
-  }
+  Result r;
+  const cli::CopyOutcome copied =
+      cli::copy_pair(s.old_file, s.new_file, [&](int in_fd, int out_fd) {
+        r = replace_stream(in_fd, out_fd, s.old_text, s.new_text, block);
+        return cli::CopyOutcome{r.failure, r.error};
+      });
+  r.failure = copied.failure;
+  r.error = copied.error;
   return r;
 }
 

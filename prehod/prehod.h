@@ -87,7 +87,7 @@ ParseResult parse_args(const std::vector<std::string>& args);
 
 /// Opening the old and the new file, reading one and writing the other:
 /// the failures of any tool that reads one file into another.
-using Failure = cli::PairFailure;
+using Failure = cli::CopyFailure;
 
 struct Result {
   std::int64_t bytes_read = 0;
@@ -95,7 +95,6 @@ struct Result {
   std::int64_t replacements = 0;
   Failure failure = Failure::kNone;
   int error = 0;  // errno of the failure
-  int status() const { return failure == Failure::kNone ? 0 : 1; }
 };
 
 /// Copies `in_fd` to `out_fd`, replacing the leftmost non-overlapping

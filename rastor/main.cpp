@@ -1,6 +1,5 @@
 // RASTOR: ZX screens to BMP pictures. Ends with 1 when called without
 // arguments or when any named file could not be converted, else with 0.
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,35 +11,29 @@
 
 namespace {
 
-// The system's text alone, with nothing before it on its line: the name it
-// belongs to is already on standard output.
-void print_error_text(int error) {
-  std::string line = std::strerror(error);
-  line += '\n';
-  cli::err().write(line);
-}
-
-// Prints what happened to one file after its name; true when it was converted.
-bool report(const rastor::Outcome& outcome) {
+// Prints what happened to one file after its name. The system's text of a
+// failure stands alone on its line: the name it belongs to is already on
+// standard output.
+void report(const rastor::Outcome& outcome) {
   cli::Console& out = cli::out();
   if (outcome.stage == rastor::Stage::kName || outcome.stage == rastor::Stage::kRead) {
-    print_error_text(outcome.error);
-    return false;
+    cli::print_system_text(outcome.error);
+    return;
   }
   out.write(rastor::kArrow);
   out.write(outcome.output);
   switch (outcome.stage) {
     case rastor::Stage::kDone:
       out.write(rastor::kOk);
-      return true;
+      return;
     case rastor::Stage::kWrite:
       // The tool's own words on the console, and why on standard error.
       out.write(rastor::kWriteError);
       cli::print_system_error(outcome.output, outcome.error);
-      return false;
+      return;
     default:
-      print_error_text(outcome.error);
-      return false;
+      cli::print_system_text(outcome.error);
+      return;
   }
 }
 
@@ -52,20 +45,10 @@ int run(const std::vector<std::string>& args) {
     return 1;
   }
 
-  rastor::Settings settings;
-  rastor::ImageBuffer buffer;
-  unsigned converted = 0;
-  bool all_converted = true;
-  for (const std::string& arg : args) {
-    if (rastor::apply_option(arg, settings)) continue;
-    out.write(arg);
-    if (report(rastor::convert_file(arg, settings, buffer)))
-      ++converted;
-    else
-      all_converted = false;
-  }
-  out.printf(rastor::kSummary, converted);
-  return all_converted ? 0 : 1;
+  const rastor::RunResult result = rastor::convert_all(
+      args, [&](const std::string& name) { out.write(name); }, report);
+  out.printf(rastor::kSummary, result.converted);
+  return result.all_converted ? 0 : 1;
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "cli/console.h"
 #include "cli/file.h"
+#include "cli/io.h"
+#include "cli/output.h"
 
 namespace rastor {
 
@@ -101,9 +104,7 @@ void write_pixels(const zxscreen::Screen& screen, const Settings& s, const Layou
 void make_ordinary(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const mode_t mode = 0666 & ~mask;
+  const mode_t mode = cli::new_file_mode();
   if ((st.st_mode & 07777) != mode) (void)::fchmod(fd, mode);
 }
 
@@ -161,6 +162,7 @@ std::string output_name(std::string_view arg) {
 
 Outcome convert_file(const std::string& arg, const Settings& settings, ImageBuffer& buffer) {
   if (arg.size() > kMaxNameLength) return {Stage::kName, ENAMETOOLONG, {}};
+  cli::show_console();  // the screen may be a FIFO that keeps us waiting
 
   zxscreen::Screen screen;
   zxscreen::ReadResult read = zxscreen::zx_read_screen(arg, screen);
@@ -181,6 +183,25 @@ Outcome convert_file(const std::string& arg, const Settings& settings, ImageBuff
   err = file.close();
   if (err != 0) return {Stage::kClose, err, std::move(outcome.output)};
   return outcome;
+}
+
+RunResult convert_all(const std::vector<std::string>& args,
+                      const std::function<void(const std::string&)>& on_start,
+                      const std::function<void(const Outcome&)>& on_done) {
+  Settings settings;
+  ImageBuffer buffer;
+  RunResult result;
+  for (const std::string& arg : args) {
+    if (apply_option(arg, settings)) continue;
+    on_start(arg);
+    const Outcome outcome = convert_file(arg, settings, buffer);
+    on_done(outcome);
+    if (outcome.stage == Stage::kDone)
+      ++result.converted;
+    else
+      result.all_converted = false;
+  }
+  return result;
 }
 
 }  // namespace rastor

@@ -7,9 +7,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zxscreen/zxscreen.h"
 
@@ -78,5 +80,19 @@ struct Outcome {
 /// Converts one file: reads the screen, builds the picture and writes it
 /// in one request. Never prints; the caller reports the outcome.
 Outcome convert_file(const std::string& arg, const Settings& settings, ImageBuffer& buffer);
+
+/// What a run over the whole command line did.
+struct RunResult {
+  unsigned converted = 0;     // pictures written whole
+  bool all_converted = true;  // no named file failed
+};
+
+/// Takes the arguments in order: an option changes the settings of the
+/// files after it, any other argument is a file to convert. `on_start`
+/// hears of each file before it is read, `on_done` of its outcome, so the
+/// caller can report one file before the next is touched.
+RunResult convert_all(const std::vector<std::string>& args,
+                      const std::function<void(const std::string&)>& on_start,
+                      const std::function<void(const Outcome&)>& on_done);
 
 }  // namespace rastor

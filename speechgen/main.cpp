@@ -13,7 +13,7 @@ int main() {
   return cli::run_main([] {
     // Reading shows the console first, so the prompt is there before the
     // program waits for the answer.
-    cli::Reader answer(STDIN_FILENO, cli::Mode::kBinary, 4096);
+    cli::Reader answer(STDIN_FILENO, cli::Mode::kBinary, 4096, cli::show_console);
     // Seeded at the first draw, once the answer is in: the clock then says
     // when the speech was made, not when the question was asked.
     bool seeded = false;

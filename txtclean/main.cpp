@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "cli/input.h"
 #include "cli/run.h"
 #include "cli/syserr.h"
 #include "txtclean/txtclean.h"
@@ -22,7 +21,7 @@ int report(const txtclean::Outcome& outcome, const txtclean::Settings& settings)
       cli::err().printf(txtclean::kSameFifoError, settings.input.c_str());
       break;
     case Failure::kOpenInput: cli::print_system_error(settings.input, outcome.error); break;
-    case Failure::kSpool: cli::print_system_error(cli::temporary_folder(), outcome.error); break;
+    case Failure::kSpool: cli::print_system_error(outcome.spool_folder, outcome.error); break;
     case Failure::kNoMemory: cli::err().printf(txtclean::kNoMemoryError, ull(outcome.asked)); break;
     case Failure::kShortRead:
       cli::err().printf(txtclean::kShortReadError, ull(outcome.done), ull(outcome.asked));

@@ -9,6 +9,7 @@
 
 #include "cli/console.h"
 #include "cli/file.h"
+#include "cli/io.h"
 #include "cli/input.h"
 #include "cli/output.h"
 
@@ -148,6 +149,7 @@ Outcome failed(Failure failure, int error, std::uint64_t done = 0, std::uint64_t
 // Writes all `n` bytes; a failed write reports what it managed.
 Outcome write_block(int fd, const char* data, std::size_t n) {
   std::size_t done = 0;
+  cli::show_console();  // the output may be the console itself
   if (int error = cli::write_all(fd, data, n, &done)) return failed(Failure::kShortWrite, error, done, n);
   return {};
 }
@@ -176,6 +178,7 @@ Outcome clean_stream(int in_fd, std::uint64_t size, int out_fd, Buffers& buffers
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffers.input.size(), size - got));
     int error = 0;
+    cli::show_console();  // the read may wait
     long n = cli::read_some(in_fd, buffers.input.data(), want, &error);
     if (n <= 0) return failed(Failure::kShortRead, n < 0 ? error : 0, got, size);
     got += static_cast<std::uint64_t>(n);
@@ -206,8 +209,12 @@ Outcome run(const Settings& settings, cli::Console& console, std::size_t block) 
   if (!in.file.is_open()) return failed(Failure::kOpenInput, error);
   // A stream cannot be the file it would be replaced by (a FIFO stays one).
   const bool may_replace = !in.stream;
-  if (cli::SpoolFailure spooled = cli::spool(in); spooled.error != 0)
-    return failed(spooled.while_reading ? Failure::kOpenInput : Failure::kSpool, spooled.error);
+  if (cli::SpoolFailure spooled = cli::spool(in); spooled.error != 0) {
+    if (spooled.while_reading) return failed(Failure::kOpenInput, spooled.error);
+    Outcome outcome = failed(Failure::kSpool, spooled.error);
+    outcome.spool_folder = cli::temporary_folder();
+    return outcome;
+  }
 
   console.printf(kInputSize, static_cast<unsigned long long>(in.size));
   if (in.size == 0) {

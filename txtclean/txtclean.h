@@ -140,6 +140,7 @@ struct Outcome {
   std::uint64_t done = 0, asked = 0;
   std::uint64_t output_size = 0;
   LineStats stats;
+  std::string spool_folder = {};  // for kSpool: the folder the temporary file was to go to
 };
 
 /// The whole run after the file names are shown: opens the input (a

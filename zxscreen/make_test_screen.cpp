@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/file.h"
+#include "cli/io.h"
 #include "zxscreen/zxscreen.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/file.h"
+#include "cli/io.h"
 
 namespace zxscreen {
 

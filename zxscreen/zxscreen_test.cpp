@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/file.h"
+#include "cli/io.h"
 #include "testkit/testkit.h"
 
 namespace zxscreen {
