@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view script = fuzz::as_text(data, size);
   ScriptedSource source(script);
   std::string out;
-  int status = ddmodes::run(source, [&](std::string_view text) { out += text; });
+  int status = ddmodes::run(
+      source, [&](std::string_view text) { out += text; }, [](std::string_view) {});
   if (out.rfind(ddmodes::kTitle, 0) != 0) fuzz::finding("title missing");
   std::uint32_t created = 0;
   std::memcpy(&created, script.data(), std::min<std::size_t>(4, size));
