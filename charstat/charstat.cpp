@@ -105,8 +105,7 @@ CountResult count_file(int fd, std::uint64_t size, ByteCounts& counts, std::size
   std::vector<char> second_buf(buf.size());
   std::jthread helper;
   try {
-    helper = std::jthread(
-        [&] { second_result = count_range(fd, half, size, second, second_buf); });
+    helper = std::jthread([&] { second_result = count_range(fd, half, size, second, second_buf); });
   } catch (const std::system_error&) {
     return count_range(fd, 0, kToTheEnd, counts, buf);  // no thread to be had
   }

@@ -72,8 +72,8 @@ CountResult count_stream(int fd, ByteCounts& counts, std::size_t block = kBlock)
 /// counted from its start. From `split_size` on, the second half is counted
 /// by a second thread; the counts are those of reading the file from start
 /// to end, even when it grew, shrank or failed meanwhile.
-CountResult count_file(int fd, std::uint64_t size, ByteCounts& counts,
-                       std::size_t block = kBlock, std::uint64_t split_size = kSplitSize);
+CountResult count_file(int fd, std::uint64_t size, ByteCounts& counts, std::size_t block = kBlock,
+                       std::uint64_t split_size = kSplitSize);
 
 /// The table rows, one per byte value that occurs, in ascending order. The
 /// control bytes 00..1F show as a space so they cannot disturb the console.

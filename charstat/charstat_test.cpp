@@ -82,9 +82,15 @@ TEST(Charstat, CountsAFileInTwoHalvesLikeOneReader) {
   want['b'] = 3;
   want['c'] = 2;
   want['\n'] = want[0xff] = 1;
-  struct Case { std::uint64_t size; const char* what; };
-  const Case cases[] = {{11, "as opened"}, {4, "grown since"}, {3, "grown past twice"},
-                        {15, "shrunk into the second half"}, {40, "shrunk into the first half"}};
+  struct Case {
+    std::uint64_t size;
+    const char* what;
+  };
+  const Case cases[] = {{11, "as opened"},
+                        {4, "grown since"},
+                        {3, "grown past twice"},
+                        {15, "shrunk into the second half"},
+                        {40, "shrunk into the first half"}};
   for (const Case& c : cases)
     for (std::size_t block : {1u, 2u, 3u, 4096u})
       for (std::uint64_t split : {std::uint64_t{0}, charstat::kSplitSize}) {

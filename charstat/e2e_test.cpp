@@ -152,8 +152,9 @@ TEST(CharstatExe, LargeFileCountsExactly) {
   bytes += 'c';
   dir.write("big", bytes);
   auto r = dir.run(kExe, {"big"});
-  EXPECT_EQ(r.out, kBanner + "\r\n  big = 5242881 bytes\r\n\r\n"
-                             "  61 a 2621440\r\n  62 b 2621440\r\n  63 c 1\r\n");
+  EXPECT_EQ(r.out, kBanner +
+                       "\r\n  big = 5242881 bytes\r\n\r\n"
+                       "  61 a 2621440\r\n  62 b 2621440\r\n  63 c 1\r\n");
   EXPECT_EQ(r.status, 0);
 }
 

@@ -30,8 +30,9 @@ TEST(Wildcards, ExpandSortedAndKeepUnmatched) {
   testkit::ScratchDir dir;
   for (const char* name : {"b.scr", "a.scr", "c.txt", "B.scr"}) dir.write(name, "x");
   const std::string d = dir.path() + "/";
-  EXPECT_EQ(expand({d + "*.scr", "plain", d + "?.txt"}),
-            (std::vector<std::string>{d + "B.scr", d + "a.scr", d + "b.scr", "plain", d + "c.txt"}));
+  EXPECT_EQ(
+      expand({d + "*.scr", "plain", d + "?.txt"}),
+      (std::vector<std::string>{d + "B.scr", d + "a.scr", d + "b.scr", "plain", d + "c.txt"}));
   EXPECT_EQ(expand({d + "*.zzz"}), std::vector<std::string>{d + "*.zzz"});
   EXPECT_EQ(expand({""}), std::vector<std::string>{""});
   // A backslash is an ordinary character, not an escape.

@@ -25,7 +25,7 @@ struct Input {
 Input open_input(const std::string& path, int* err);
 
 struct SpoolFailure {
-  int error = 0;             // 0 when the spool worked
+  int error = 0;               // 0 when the spool worked
   bool while_reading = false;  // the input failed, not the temporary file
 };
 

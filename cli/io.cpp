@@ -45,9 +45,10 @@ int write_loop(int fd, const char* src, std::size_t n, std::int64_t offset, std:
   std::size_t done = 0;
   int error = 0;
   while (done < n) {
-    ssize_t put = offset < 0 ? ::write(fd, src + done, n - done)
-                             : ::pwrite(fd, src + done, n - done,
-                                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    ssize_t put = offset < 0
+                      ? ::write(fd, src + done, n - done)
+                      : ::pwrite(fd, src + done, n - done,
+                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       error = put < 0 ? errno : EIO;

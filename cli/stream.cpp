@@ -118,7 +118,10 @@ std::string_view Reader::peek() {
 }
 
 Writer::Writer(int fd, Mode mode, std::size_t block, BeforeWait before_wait)
-    : fd_(fd), mode_(mode), before_wait_(before_wait), own_(std::max<std::size_t>(block, 2)),
+    : fd_(fd),
+      mode_(mode),
+      before_wait_(before_wait),
+      own_(std::max<std::size_t>(block, 2)),
       buf_(own_) {}
 
 Writer::Writer(int fd, Mode mode, std::span<char> buffer) : fd_(fd), mode_(mode), buf_(buffer) {}

@@ -53,9 +53,17 @@ TEST(TextReader, FoldsCrLfAndStopsAt1A) {
     std::uint64_t raw;  // bytes of the file behind the delivered text
   };
   const Case cases[] = {
-      {"a\r\nb", "a\nb", 4},   {"a\rb", "a\rb", 3},         {"a\r\r\n", "a\r\n", 4},
-      {"ab\x1a" "cd", "ab", 2}, {"\x1a", "", 0},            {"x\r", "x\r", 2},
-      {"\r\n\r\n", "\n\n", 4}, {"a\r\x1a\n", "a\r", 2},      {"", "", 0},
+      {"a\r\nb", "a\nb", 4},
+      {"a\rb", "a\rb", 3},
+      {"a\r\r\n", "a\r\n", 4},
+      {"ab\x1a"
+       "cd",
+       "ab", 2},
+      {"\x1a", "", 0},
+      {"x\r", "x\r", 2},
+      {"\r\n\r\n", "\n\n", 4},
+      {"a\r\x1a\n", "a\r", 2},
+      {"", "", 0},
       {std::string_view("a\0b\n", 4), std::string_view("a\0b\n", 4), 4},
   };
   for (std::size_t block : {1u, 2u, 3u, 4096u}) {  // 1 and 2 put every pair across an edge
@@ -86,7 +94,8 @@ TEST(Reader, ReadAndPeekAgreeWithGet) {
   cli::Reader reader(f.fd(), cli::Mode::kText, 5);
   std::string got;
   char buf[7];
-  for (long n; (n = reader.read(buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  for (long n; (n = reader.read(buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<std::size_t>(n));
   std::string want;
   for (int i = 0; i < 1000; ++i) want += "line " + std::to_string(i) + "\n";
   EXPECT_EQ(got, want);
@@ -125,8 +134,9 @@ TEST(TextWriter, EveryLfBecomesCrLf) {
   struct Case {
     std::string_view in, want;
   };
-  const Case cases[] = {{"a\nb", "a\r\nb"}, {"\n\n", "\r\n\r\n"}, {"\r\n", "\r\r\n"},
-                        {"\rx", "\rx"},     {"", ""},             {"abcdefgh\n", "abcdefgh\r\n"}};
+  const Case cases[] = {{"a\nb", "a\r\nb"}, {"\n\n", "\r\n\r\n"},
+                        {"\r\n", "\r\r\n"}, {"\rx", "\rx"},
+                        {"", ""},           {"abcdefgh\n", "abcdefgh\r\n"}};
   for (std::size_t block : {2u, 3u, 4096u})
     for (const Case& c : cases)
       EXPECT_EQ(written(c.in, cli::Mode::kText, block), c.want)

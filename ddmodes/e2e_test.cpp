@@ -30,7 +30,8 @@ TEST(DdmodesExe, NoDisplayIsACreationErrorNamingTheDisplay) {
     options.env = {c.env};
     options.shell_prefix = c.shell_prefix;
     auto r = dir.run(kExe, {}, options);
-    EXPECT_EQ(r.out, kTitle + "Error: DirectDrawCreate returns 1 0x1\r\n") << c.env << c.shell_prefix;
+    EXPECT_EQ(r.out, kTitle + "Error: DirectDrawCreate returns 1 0x1\r\n")
+        << c.env << c.shell_prefix;
     EXPECT_EQ(r.err, c.err) << c.env << c.shell_prefix;
     EXPECT_EQ(r.status, 1);
   }

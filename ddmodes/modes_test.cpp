@@ -66,8 +66,7 @@ TEST(ModeLine, ColumnsAndAlignment) {
       {{800, 600, 8, 0}, "   800 x 600      8 bpp     0 Hz\n"},
       // Numbers wider than their columns push the line out instead of
       // being cut.
-      {{4294967295u, 1234567, 1024, 123456},
-       "4294967295 x 1234567 1024 bpp 123456 Hz\n"},
+      {{4294967295u, 1234567, 1024, 123456}, "4294967295 x 1234567 1024 bpp 123456 Hz\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(format_mode(c.mode), c.line);
 }
@@ -86,22 +85,35 @@ TEST(ModeList, LinesReportsCallsAndStatus) {
   const Case cases[] = {
       {"modes in the order reported",
        {{1024, 768, 32, 75}, {640, 480, 32, 60}, {1024, 768, 32, 60}},
-       SIZE_MAX, kOk, kOk,
+       SIZE_MAX,
+       kOk,
+       kOk,
        "  1024 x 768     32 bpp    75 Hz\n"
        "   640 x 480     32 bpp    60 Hz\n"
        "  1024 x 768     32 bpp    60 Hz\n",
-       "create enumerate release ", 0},
+       "create enumerate release ",
+       0},
       {"no modes", {}, SIZE_MAX, kOk, kOk, "", "create enumerate release ", 0},
       // The line that came before the failure stays, the error follows,
       // and the display is still released.
       {"enumeration and release fail",
-       {{320, 200, 8, 70}, {640, 480, 8, 60}}, 1, kOk, 3,
+       {{320, 200, 8, 70}, {640, 480, 8, 60}},
+       1,
+       kOk,
+       3,
        "   320 x 200      8 bpp    70 Hz\n"
        "Error: EnumDisplayModes returns 2147500037 0x80004005\n"
        "Error: Release returns 3 0x3\n",
-       "create enumerate release ", 0},
-      {"creation fails: no further call", {{640, 480, 32, 60}}, SIZE_MAX, 0x8876017c, kOk,
-       "Error: DirectDrawCreate returns 2289435004 0x8876017C\n", "create ", 1,
+       "create enumerate release ",
+       0},
+      {"creation fails: no further call",
+       {{640, 480, 32, 60}},
+       SIZE_MAX,
+       0x8876017c,
+       kOk,
+       "Error: DirectDrawCreate returns 2289435004 0x8876017C\n",
+       "create ",
+       1,
        "the source's note\n"},
   };
   for (const Case& c : cases) {
@@ -148,7 +160,7 @@ TEST(RefreshRate, FromTimings) {
     std::uint32_t hz;
   };
   const Case cases[] = {
-      {25175000, 800, 525, false, false, 60},    // 59.94 rounds up
+      {25175000, 800, 525, false, false, 60},     // 59.94 rounds up
       {148500000, 2200, 1125, false, false, 60},  // exactly 60
       {74250000, 2200, 1125, false, true, 60},    // interlaced: fields per second
       {25175000, 800, 525, true, false, 30},      // every line drawn twice

@@ -26,7 +26,8 @@ std::uint32_t default_bits_per_pixel(Display* display, int screen) {
   int count = 0;
   std::unique_ptr<XPixmapFormatValues, XFreeDeleter> formats(XListPixmapFormats(display, &count));
   for (int i = 0; formats && i < count; ++i)
-    if (formats.get()[i].depth == depth) return static_cast<std::uint32_t>(formats.get()[i].bits_per_pixel);
+    if (formats.get()[i].depth == depth)
+      return static_cast<std::uint32_t>(formats.get()[i].bits_per_pixel);
   return static_cast<std::uint32_t>(depth);
 }
 
@@ -43,7 +44,8 @@ class X11ModeSource final : public ModeSource {
     int minor = 0;
     // Listing every mode of the screen needs RandR 1.2 or later.
     if (!XRRQueryExtension(display_.get(), &event_base, &error_base) ||
-        !XRRQueryVersion(display_.get(), &major, &minor) || major < 1 || (major == 1 && minor < 2)) {
+        !XRRQueryVersion(display_.get(), &major, &minor) || major < 1 ||
+        (major == 1 && minor < 2)) {
       display_.reset();
       return result_ = kNoRandr;
     }

@@ -28,27 +28,21 @@ struct ToolCase {
 };
 
 const ToolCase kTools[] = {
-    {B16DUMP_EXE,
-     "\nTrevik soft: b16dump prevadac\nKazdy bajt rozpise do dvoch hexa cislic\n",
+    {B16DUMP_EXE, "\nTrevik soft: b16dump prevadac\nKazdy bajt rozpise do dvoch hexa cislic\n",
      "Pouzitie: b16dump file1 file2\nfile1 = zdrojovy binarny sibor\n"
      "file2 = cielovy hexadeximalny vypis\n"},
-    {B10DUMP_EXE,
-     "\nTrevik soft: b10dump prevadac\nKazdy bajt rozpise do desiatkovych cislic\n",
+    {B10DUMP_EXE, "\nTrevik soft: b10dump prevadac\nKazdy bajt rozpise do desiatkovych cislic\n",
      "Pouzitie: b10dump file1 file2\nfile1 = zdrojovy binarny sibor\n"
      "file2 = cielovy desiatkovy vypis\n"},
-    {B2DUMP_EXE,
-     "\nTrevik soft: b2dump prevadac\nKazdy bajt rozpise do osmich binarnych cislic\n",
+    {B2DUMP_EXE, "\nTrevik soft: b2dump prevadac\nKazdy bajt rozpise do osmich binarnych cislic\n",
      "Pouzitie: b2dump file1 file2\nfile1 = zdrojovy subor\nfile2 = cielovy binarny vypis\n"},
-    {S10DUMP_EXE,
-     "\nTrevik soft: b10dump prevadac\nKazdy bajt vypise ako znamiekove cislo\n",
+    {S10DUMP_EXE, "\nTrevik soft: b10dump prevadac\nKazdy bajt vypise ako znamiekove cislo\n",
      "Pouzitie: s10dump file1 file2\nfile1 = zdrojovy binarny sibor\n"
      "file2 = cielovy znamienkovy vypis\n"},
-    {W16DUMP_EXE,
-     "\nTrevik soft: w16dump prevadac\nKazdy word rozpise do hexadecimalnych cislic\n",
+    {W16DUMP_EXE, "\nTrevik soft: w16dump prevadac\nKazdy word rozpise do hexadecimalnych cislic\n",
      "Pouzitie: w16dump file1 file2\nfile1 = zdrojovy binarny sibor\n"
      "file2 = cielovy hexadeximalny vypis\n"},
-    {B16LOAD_EXE,
-     "\nTrevik soft: b16load prevadac\nKazde dve hexa cislice spocita do bajtu\n",
+    {B16LOAD_EXE, "\nTrevik soft: b16load prevadac\nKazde dve hexa cislice spocita do bajtu\n",
      "Pouzitie: b16load file1 file2\nfile1 = zdrojovy hexaxdecinalny vypis\n"
      "file2 = cielovy binarny subor z vypisu\n"},
 };
@@ -66,7 +60,10 @@ TEST(DumpsExe, ConvertsAndPrintsBannerAndSummary) {
       {kTools[2], "\x41\x0A\xFF", " 01000001 00001010 11111111"},
       {kTools[3], "\x41\x0A\xFF", " 65      10      -1     "},
       {kTools[4], "\x34\x12\xAB", " 1234 00AB"},
-      {kTools[5], " 41 0A FF\r\n\x1a" "7", "\x41\x0A\xFF"},
+      {kTools[5],
+       " 41 0A FF\r\n\x1a"
+       "7",
+       "\x41\x0A\xFF"},
       {kTools[0], "", ""},
       {kTools[5], "", ""},
   };
@@ -124,24 +121,30 @@ TEST(DumpsExe, FailuresEndWithMessageAndStatusOne) {
     return "\nZdrojovy text: " + a + "  Cielovy text: " + b + "\n";
   };
   const Case cases[] = {
-      {{"missing.bin", "out.txt"}, line("missing.bin", "out.txt") + "Nemozem otvorit missing.bin\n",
+      {{"missing.bin", "out.txt"},
+       line("missing.bin", "out.txt") + "Nemozem otvorit missing.bin\n",
        "missing.bin: No such file or directory\n"},
-      {{"sub", "out.txt"}, line("sub", "out.txt") + "Nemozem otvorit sub\n",
+      {{"sub", "out.txt"},
+       line("sub", "out.txt") + "Nemozem otvorit sub\n",
        "sub: Is a directory\n"},
       {{"in.bin", "in.bin"},
-       line("in.bin", "in.bin") + "Zdrojovy a cielovy subor je ten isty: in.bin\n", ""},
+       line("in.bin", "in.bin") + "Zdrojovy a cielovy subor je ten isty: in.bin\n",
+       ""},
       // Another spelling of the same file is caught as well.
       {{"in.bin", "./in.bin"},
-       line("in.bin", "./in.bin") + "Zdrojovy a cielovy subor je ten isty: ./in.bin\n", ""},
+       line("in.bin", "./in.bin") + "Zdrojovy a cielovy subor je ten isty: ./in.bin\n",
+       ""},
       {{"in.bin", "no/dir/out.txt"},
        line("in.bin", "no/dir/out.txt") + "Nemozem otvorit no/dir/out.txt\n",
        "no/dir/out.txt: No such file or directory\n"},
       {{"in.bin", "sub"}, line("in.bin", "sub") + "Nemozem otvorit sub\n", "sub: Is a directory\n"},
-      {{"in.bin", "/dev/full"}, line("in.bin", "/dev/full") + "Chyba pri zapise /dev/full\n",
+      {{"in.bin", "/dev/full"},
+       line("in.bin", "/dev/full") + "Chyba pri zapise /dev/full\n",
        "/dev/full: No space left on device\n"},
       // Reading address 0 of the process's own memory fails with EIO: a
       // read error, not the end of the input.
-      {{"/proc/self/mem", "out.txt"}, line("/proc/self/mem", "out.txt"),
+      {{"/proc/self/mem", "out.txt"},
+       line("/proc/self/mem", "out.txt"),
        "/proc/self/mem: Input/output error\n"},
   };
   const std::string input = "\x41\x0A\xFF 41 0A";

@@ -32,9 +32,16 @@ TEST(Loader, PairsDigitsAcrossAnythingElse) {
       {"123", "\x12"},
       {"", ""},
       {"xyz \r\n\x1a", ""},
-      {"4\x00" "1"sv, "\x41"},  // a zero byte is skipped like any other
-      {"\xC1\xE1" "0\xFF" "9"sv, "\x09"},  // no folding or digits above 0x7F
-      {"F\x1a" "e"sv, "\xFE"},  // 1A is no end of the text
+      {"4\x00"
+       "1"sv,
+       "\x41"},  // a zero byte is skipped like any other
+      {"\xC1\xE1"
+       "0\xFF"
+       "9"sv,
+       "\x09"},  // no folding or digits above 0x7F
+      {"F\x1a"
+       "e"sv,
+       "\xFE"},  // 1A is no end of the text
       {" 12 34 AB 00 ff", "\x12\x34\xAB\x00\xFF"sv},
       {"`afgAFG@/:09", "\xAF\xAF\x09"},  // the neighbours of each digit range
   };

@@ -15,8 +15,7 @@ class ScriptedSource : public ddmodes::ModeSource {
   std::uint32_t create() override { return word(); }
   std::uint32_t enumerate(const ModeCallback& on_mode) override {
     std::uint32_t count = word() % 64;
-    for (std::uint32_t i = 0; i < count; ++i)
-      on_mode({word(), word(), word(), word()});
+    for (std::uint32_t i = 0; i < count; ++i) on_mode({word(), word(), word(), word()});
     return word();
   }
   std::uint32_t release() override { return word(); }

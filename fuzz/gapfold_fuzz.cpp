@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   cli::File in = fuzz::memory_file(raw);
   cli::File out = fuzz::memory_file("");
-  gapfold::fold_stream(in.fd(), out.fd(), [] {}, block);
+  gapfold::fold_stream(
+      in.fd(), out.fd(), [] {}, block);
   if (fuzz::contents(out) != file_reference(raw)) fuzz::finding("file folds differently");
   return 0;
 }

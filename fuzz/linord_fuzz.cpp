@@ -19,7 +19,8 @@ std::vector<std::string> pieces_reference(std::string_view raw) {
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t lf = text.find('\n', at);
-    std::string_view line = std::string_view(text).substr(at, (lf == std::string::npos ? text.size() : lf) - at);
+    std::string_view line =
+        std::string_view(text).substr(at, (lf == std::string::npos ? text.size() : lf) - at);
     do {
       std::string_view piece = line.substr(0, 250);
       pieces.emplace_back(piece.substr(0, piece.find('\0')));
@@ -71,13 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.kamenicky = switches & 2;
   settings.delete_same = switches & 4;
   settings.direction = switches & 8 ? -1 : 1;
-  linord::Order order(settings.column, settings.ignore_case, settings.kamenicky, settings.direction);
+  linord::Order order(settings.column, settings.ignore_case, settings.kamenicky,
+                      settings.direction);
   for (std::size_t i = 0; i + 1 < want.size(); ++i) {
     const std::string &a = want[i], &b = want[i + 1];
     int ab = order.compare_lines(a, b), ba = order.compare_lines(b, a);
-    if ((ab < 0) != (ba > 0) || (ab == 0) != (a == b)) fuzz::finding("compare_lines is no strict order");
+    if ((ab < 0) != (ba > 0) || (ab == 0) != (a == b))
+      fuzz::finding("compare_lines is no strict order");
     int keyed = order.compare_keyed(order.key_prefix(a), a, order.key_prefix(b), b);
-    if ((keyed < 0) != (ab < 0) || (keyed > 0) != (ab > 0)) fuzz::finding("keyed compare disagrees");
+    if ((keyed < 0) != (ab < 0) || (keyed > 0) != (ab > 0))
+      fuzz::finding("keyed compare disagrees");
   }
 
   // A whole run through tiny chunks and groups.
@@ -111,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::vector<std::string> expected = want;
   std::sort(expected.begin(), expected.end());
-  if (settings.delete_same) expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  if (settings.delete_same)
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
   std::sort(lines.begin(), lines.end());
   if (lines != expected) fuzz::finding("output is not the input's lines");
   return 0;

@@ -38,7 +38,9 @@ class ScriptedPlatform : public pixpeek::Platform {
   int run_loop() override { return 0; }
 
  private:
-  unsigned next() { return at_ < answers_.size() ? static_cast<unsigned char>(answers_[at_++]) : 1; }
+  unsigned next() {
+    return at_ < answers_.size() ? static_cast<unsigned char>(answers_[at_++]) : 1;
+  }
   std::string_view answers_;
   std::size_t at_ = 0;
   int boxes_ = 0;
@@ -61,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pixpeek::command_line_path(parts[0]);
   pixpeek::filter_globs(parts[0]);
   for (int scale : {1, 2}) {
-    auto p = pixpeek::toggle_scale(scale, static_cast<signed char>(parts[1].empty() ? 0 : parts[1][0]), -5);
+    auto p = pixpeek::toggle_scale(
+        scale, static_cast<signed char>(parts[1].empty() ? 0 : parts[1][0]), -5);
     if (p.left < 0 || p.top < 0) fuzz::finding("window placed off screen");
   }
 
@@ -69,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char name[] = "/tmp/pixpeek_fuzz_XXXXXX";
   int fd = mkstemp(name);
   if (fd < 0) return 0;
-  if (write(fd, parts[2].data(), parts[2].size()) < 0) {}
+  if (write(fd, parts[2].data(), parts[2].size()) < 0) {
+  }
   close(fd);
   ScriptedPlatform platform(parts[1], name);
   pixpeek::run_viewer(platform, parts[1].size() % 2 ? std::string_view(name) : std::string_view());

@@ -74,14 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (new_text.error == prehod::DecodeError::kNone) != new_ok)
     fuzz::finding("decoding accepts or refuses differently");
   if (!old_ok || !new_ok) return 0;
-  if (old_text.bytes != want_old || new_text.bytes != want_new) fuzz::finding("decoded bytes differ");
+  if (old_text.bytes != want_old || new_text.bytes != want_new)
+    fuzz::finding("decoded bytes differ");
   prehod::display_line(prehod::kOldLabel, old_text.bytes);
 
   std::int64_t want_count = 0;
   std::string want = replace_reference(parts[2], want_old, want_new, &want_count);
   cli::File in = fuzz::memory_file(parts[2]);
   cli::File out = fuzz::memory_file("");
-  prehod::Result r = prehod::replace_stream(in.fd(), out.fd(), old_text.bytes, new_text.bytes, block);
+  prehod::Result r =
+      prehod::replace_stream(in.fd(), out.fd(), old_text.bytes, new_text.bytes, block);
   std::string got = fuzz::contents(out);
   if (r.failure != prehod::Failure::kNone) fuzz::finding("copy failed");
   if (got != want) fuzz::finding("replaced bytes differ");

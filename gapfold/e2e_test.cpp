@@ -104,7 +104,9 @@ TEST(GapfoldExe, ReadsAPipe) {
   for (int i = 0; i < 40000; ++i) text += line;
   for (int i = 0; i < 40000; ++i) want += "a\tb\r\n";
   testkit::RunOptions options;
-  options.stdin_data = text + "\x1a" "tail";
+  options.stdin_data = text +
+                       "\x1a"
+                       "tail";
   auto r = dir.run(kExe, {"/dev/stdin", "out"}, options);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-
 namespace gapfold {
 
 std::optional<Settings> parse_args(const std::vector<std::string>& args) {
@@ -58,7 +57,8 @@ FoldResult fold_stream(int in_fd, int out_fd, const std::function<void()>& on_pi
 
 Outcome run(const Settings& settings, cli::Console& console, std::size_t block) {
   return cli::copy_pair(settings.input, settings.output, [&](int in_fd, int out_fd) {
-    FoldResult r = fold_stream(in_fd, out_fd, [&] { console.put(kProgressMark); }, block);
+    FoldResult r = fold_stream(
+        in_fd, out_fd, [&] { console.put(kProgressMark); }, block);
     console.write("\n");
     return cli::copy_failure(r.read_error, r.write_error);
   });

@@ -7,13 +7,13 @@ namespace guidflip {
 namespace {
 
 // Text position of the first digit of each byte, in memory order.
-constexpr std::array<std::size_t, kByteCount> kTextPosition = {
-    6, 4, 2, 0, 11, 9, 16, 14, 19, 21, 24, 26, 28, 30, 32, 34};
+constexpr std::array<std::size_t, kByteCount> kTextPosition = {6,  4,  2,  0,  11, 9,  16, 14,
+                                                               19, 21, 24, 26, 28, 30, 32, 34};
 
 // Fields of the text form: a byte argument's number (1..16) or a dash.
 constexpr int kDash = 0;
-constexpr std::array<int, 20> kTextFields = {4,  3,  2,  1,  kDash, 6,  5,  kDash, 8,  7,
-                                             kDash, 9, 10, kDash, 11, 12, 13, 14, 15, 16};
+constexpr std::array<int, 20> kTextFields = {4,     3, 2,  1,     kDash, 6,  5,  kDash, 8,  7,
+                                             kDash, 9, 10, kDash, 11,    12, 13, 14,    15, 16};
 
 // Only the ASCII letters change case; every other byte is copied.
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }

@@ -16,7 +16,8 @@ TEST(Guidflip, TextToBytes) {
   // Positions alone decide: the separators are never read.
   EXPECT_EQ(guidflip::run({"20d04fe0x3aeax1069xa2d8x08002b30309d"}), want);
   // Only ASCII letters change case; other bytes pass through.
-  EXPECT_EQ(guidflip::run({"zz\xe9\xe9" "0000-0000-0000-0000-000000000000"}),
+  EXPECT_EQ(guidflip::run({"zz\xe9\xe9"
+                           "0000-0000-0000-0000-000000000000"}),
             "00 00 \xe9\xe9 ZZ 00 00 00 00 00 00 00 00 00 00 00 00 \n");
 }
 

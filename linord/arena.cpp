@@ -51,7 +51,8 @@ bool Arena::add_block(std::size_t n) {
     return false;
   for (std::size_t size = kBlock;; size = std::max(n, size / 4)) {
     // The bookkeeping above is reserved, so only the block can be refused.
-    if (try_memory([&] { blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(size)); })) {
+    if (try_memory(
+            [&] { blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(size)); })) {
       bases_.push_back(blocks_.back().get());
       sizes_.push_back(size);
       return true;
@@ -62,7 +63,9 @@ bool Arena::add_block(std::size_t n) {
 
 GroupMemory::GroupMemory(std::uint64_t budget, std::size_t chunk_mark, std::uint64_t source_size,
                          std::uint64_t total_lines)
-    : budget_(budget), chunk_bytes_(chunk_mark + kMaxPiece + 8), chunk_entries_(chunk_mark / 4 + 2) {
+    : budget_(budget),
+      chunk_bytes_(chunk_mark + kMaxPiece + 8),
+      chunk_entries_(chunk_mark / 4 + 2) {
   // The reading pass told how many lines there are and how long they are
   // on average; reserving for them at once spares the copies of growing.
   std::uint64_t per_line = sizeof(Entry) + 1 + (total_lines ? source_size / total_lines : 0);
@@ -78,8 +81,8 @@ GroupMemory::GroupMemory(std::uint64_t budget, std::size_t chunk_mark, std::uint
 bool GroupMemory::room_for_chunk() {
   if (in_use(entries.capacity()) >= budget_) return false;
   if (entries.capacity() - entries.size() < chunk_entries_) {
-    std::size_t grown = std::max(entries.capacity() + entries.capacity() / 2,
-                                 entries.size() + chunk_entries_);
+    std::size_t grown =
+        std::max(entries.capacity() + entries.capacity() / 2, entries.size() + chunk_entries_);
     if (in_use(grown) >= budget_) return false;
     if (!try_memory([this, grown] { entries.reserve(grown); })) return false;
   }

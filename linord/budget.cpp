@@ -66,7 +66,8 @@ std::uint64_t default_memory_budget() {
   if (::getrlimit(RLIMIT_DATA, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) consider(rl.rlim_cur);
   consider(cgroup_memory_limit());
   long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-  if (pages > 0 && page > 0) consider(static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page));
+  if (pages > 0 && page > 0)
+    consider(static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page));
   if (limit == 0) limit = std::uint64_t{1} << 30;
   // A segment of the work file stays below 4 GiB, so its end can be
   // recovered from the 32 bits the segment file keeps of it.

@@ -45,14 +45,18 @@ TEST(LinordExe, SingleGroupRunsWithExactConsole) {
     std::string in, console, sorted, warning;
   };
   const Case cases[] = {
-      {kFive, kFiveUntilPass2 + "\rPass 2/2  100.00%  (5 lines, 15 bytes) done.\n", kFiveSorted, ""},
-      {"\x1a" "dcba\n",  // no line before the end-of-text byte, yet longer than 3 bytes
+      {kFive, kFiveUntilPass2 + "\rPass 2/2  100.00%  (5 lines, 15 bytes) done.\n", kFiveSorted,
+       ""},
+      {"\x1a"
+       "dcba\n",  // no line before the end-of-text byte, yet longer than 3 bytes
        "Reading source file... \rSource file size:  (0 lines, 0 bytes)\n"
        "\rPass 1/2  100.00%  (0 lines, 0 bytes) "
        "\rPass 1/2  100.00%  (0 lines, 0 bytes) done.\n"
        "\rPass 2/2  100.00%  (0 lines, 0 bytes) "
        "\rPass 2/2  100.00%  (0 lines, 0 bytes) done.\n",
-       "", "Warning: 5 bytes of notes.txt were not sorted (after its end byte 1A, or after a zero byte in a line).\n"},
+       "",
+       "Warning: 5 bytes of notes.txt were not sorted (after its end byte 1A, or after a zero byte "
+       "in a line).\n"},
   };
   for (const Case& c : cases) {
     testkit::ScratchDir dir;
@@ -140,15 +144,18 @@ TEST(LinordExe, SizeLineAndTooShortSources) {
   const Case cases[] = {
       {"", "(0 lines, 0 bytes)"},
       {"ab\n", "(1 lines, 3 bytes)"},
-      {"\x1a" "ab", "(0 lines, 0 bytes)"},
+      {"\x1a"
+       "ab",
+       "(0 lines, 0 bytes)"},
   };
   for (const Case& c : cases) {
     testkit::ScratchDir dir;
     dir.write("s.txt", c.in);
     auto r = dir.run(kExe, {"s.txt"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, crlf(kTitle + summary("s.txt", "s.txt.srt") + "Reading source file... \rSource file size:  " +
-                          c.size_line + "\nInput file is too short for sorting.\n"));
+    EXPECT_EQ(r.out, crlf(kTitle + summary("s.txt", "s.txt.srt") +
+                          "Reading source file... \rSource file size:  " + c.size_line +
+                          "\nInput file is too short for sorting.\n"));
     EXPECT_EQ(dir.read("s.txt.srt"), "");
     EXPECT_FALSE(dir.exists("LINORD.TMP"));
     EXPECT_FALSE(dir.exists("LINORD.SEK"));
@@ -161,13 +168,14 @@ TEST(LinordExe, LongLinesAreSplitWithOneWarning) {
   dir.write("s.txt", b + a + c + "\n" + c + a + "\n");
   auto r = dir.run(kExe, {"s.txt"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find(crlf("Reading source file... \rWarning: Lines longer than 250 chars will be splitted.\n"
-                            "\rSource file size:  (5 lines, 952 bytes)\n")),
+  EXPECT_NE(r.out.find(crlf(
+                "Reading source file... \rWarning: Lines longer than 250 chars will be splitted.\n"
+                "\rSource file size:  (5 lines, 952 bytes)\n")),
             std::string::npos)
       << r.out;
   // The second line is cut as 250 + 100: "c...ca...a" (250) and "a...a" (100).
-  EXPECT_EQ(dir.read("s.txt.srt"), crlf(std::string(100, 'a') + "\n" + a + "\n" + b + "\n" +
-                                        c + "\n" + c + std::string(150, 'a') + "\n"));
+  EXPECT_EQ(dir.read("s.txt.srt"), crlf(std::string(100, 'a') + "\n" + a + "\n" + b + "\n" + c +
+                                        "\n" + c + std::string(150, 'a') + "\n"));
 }
 
 TEST(LinordExe, SameFileAsSourceAndDestination) {
@@ -216,7 +224,8 @@ TEST(LinordExe, MemoryLimitSendsLargeInputThroughWorkFiles) {
     auto r = dir.run(kExe, {"big.txt", "/D"}, options);
     EXPECT_EQ(r.status, 0) << c.limit << r.out << r.err;
     EXPECT_NE(r.out.find("Pass 3/3"), std::string::npos) << c.limit;
-    EXPECT_TRUE(dir.read("big.txt.srt") == want) << c.limit << ": output differs from the sorted lines";
+    EXPECT_TRUE(dir.read("big.txt.srt") == want)
+        << c.limit << ": output differs from the sorted lines";
     EXPECT_FALSE(dir.exists("LINORD.TMP"));
     EXPECT_FALSE(dir.exists("LINORD.SEK"));
   }
@@ -274,8 +283,8 @@ TEST(LinordExe, SameFifoAsSourceAndDestinationIsRefused) {
     options.stdin_data = "b\na\n";
     auto r = dir.run(kExe, {c.name, c.name}, options);
     EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_EQ(r.out, crlf(kTitle + summary(c.name, c.name) + "Can't sort a pipe onto itself: " +
-                          c.name + "\n"));
+    EXPECT_EQ(r.out, crlf(kTitle + summary(c.name, c.name) +
+                          "Can't sort a pipe onto itself: " + c.name + "\n"));
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(dir.exists("LINORD.TMP"));
   }
@@ -321,7 +330,8 @@ TEST(LinordExe, InPlaceSortOnAFullDiskKeepsTheSource) {
   testkit::write_file(disk.path() + "/f.txt", in);
   auto r = dir.run(kExe, {"disk/f.txt", "disk/f.txt"});
   EXPECT_EQ(r.status, 1);
-  const std::string tail = crlf("\nCan't write to disk/f.txt\nThe source disk/f.txt is unchanged.\n");
+  const std::string tail =
+      crlf("\nCan't write to disk/f.txt\nThe source disk/f.txt is unchanged.\n");
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
   EXPECT_EQ(r.err.substr(r.err.find('d')), "disk: No space left on device\r\n");
@@ -417,8 +427,8 @@ TEST(LinordExe, KilledInPlaceSortLeavesSourceOrResult) {
     options.cwd = dir.path();
     testkit::run("/bin/sh", {"-c", script, kExe, delay}, options);
     const std::string now = dir.read("f.txt");
-    ASSERT_TRUE(now == in || now == sorted) << "killed after " << delay << " s: the file holds "
-                                            << now.size() << " bytes of neither";
+    ASSERT_TRUE(now == in || now == sorted)
+        << "killed after " << delay << " s: the file holds " << now.size() << " bytes of neither";
     (now == in ? originals : results)++;
   }
   std::printf("killed runs: %d left the source, %d the result\n", originals, results);
@@ -444,7 +454,8 @@ int lowest_start_limit(const testkit::ScratchDir& dir) {
 
 bool says_memory_is_missing(const testkit::RunResult& r) {
   const std::string message = "Error: Malloc problem.\r\n";
-  return r.out.size() >= message.size() && r.out.compare(r.out.size() - message.size(), message.size(), message) == 0;
+  return r.out.size() >= message.size() &&
+         r.out.compare(r.out.size() - message.size(), message.size(), message) == 0;
 }
 
 // From the lowest address-space limit at which the program starts up to
@@ -482,7 +493,8 @@ TEST(LinordExe, EveryMemoryLimitSortsOrSaysSo) {
     }
   }
   EXPECT_GT(spilled, 0) << "no limit was tight enough for the work files";
-  std::printf("lowest start %d KiB; %d sorted, %d through the work files\n", lowest, sorted, spilled);
+  std::printf("lowest start %d KiB; %d sorted, %d through the work files\n", lowest, sorted,
+              spilled);
 }
 
 // Lines that agree on all but their last two bytes once took the sort one

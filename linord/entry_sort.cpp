@@ -9,7 +9,9 @@
 namespace linord {
 
 void EntrySort::partition(Entry* first, Entry* last, int shift, Bounds& bounds) const {
-  auto byte_of = [shift](const Entry& e) { return static_cast<unsigned>(e.prefix >> shift) & 0xFF; };
+  auto byte_of = [shift](const Entry& e) {
+    return static_cast<unsigned>(e.prefix >> shift) & 0xFF;
+  };
   std::array<std::size_t, 256> count{}, next{}, end{};
   for (Entry* e = first; e != last; ++e) ++count[byte_of(*e)];
   std::size_t pos = 0;
@@ -121,7 +123,8 @@ bool BucketSort::split(Entry* first, Entry* last) {
   }
   done_.reset(new (std::nothrow) std::atomic<bool>[buckets_.size()]);
   if (!done_) return false;
-  for (std::size_t i = 0; i < buckets_.size(); ++i) done_[i].store(false, std::memory_order_relaxed);
+  for (std::size_t i = 0; i < buckets_.size(); ++i)
+    done_[i].store(false, std::memory_order_relaxed);
   return true;
 }
 

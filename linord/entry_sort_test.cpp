@@ -29,8 +29,9 @@ struct Group {
 };
 
 std::vector<std::string> sorted_by(const Order& order, std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end(),
-            [&order](const std::string& a, const std::string& b) { return order.compare_lines(a, b) < 0; });
+  std::sort(lines.begin(), lines.end(), [&order](const std::string& a, const std::string& b) {
+    return order.compare_lines(a, b) < 0;
+  });
   return lines;
 }
 
@@ -49,7 +50,8 @@ std::vector<std::vector<std::string>> sort_inputs() {
   const std::string alphabet = std::string("aAbB_ 9") + "\x80\x84\x87\x8E\xA0\xFF";
   std::vector<std::string> short_lines, agreeing, ending;
   for (int i = 0; i < 40000; ++i) short_lines.push_back(random_text(rnd, 10, alphabet));
-  for (int i = 0; i < 6000; ++i) agreeing.push_back(std::string(248, 'q') + random_text(rnd, 2, "abAB"));
+  for (int i = 0; i < 6000; ++i)
+    agreeing.push_back(std::string(248, 'q') + random_text(rnd, 2, "abAB"));
   for (int i = 0; i < 6000; ++i)
     ending.push_back(std::string(rnd() % 40, 'a') + (i % 3 ? "" : random_text(rnd, 3, "aAb")));
   for (int i = 0; i < 3000; ++i) ending.push_back(std::string(250, 'z'));
@@ -61,8 +63,11 @@ struct OrderCase {
   bool ignore_case, kamenicky;
   int direction;
 };
-constexpr OrderCase kOrders[] = {
-    {0, false, false, 1}, {0, false, false, -1}, {0, true, false, 1}, {0, true, true, -1}, {3, false, false, 1}};
+constexpr OrderCase kOrders[] = {{0, false, false, 1},
+                                 {0, false, false, -1},
+                                 {0, true, false, 1},
+                                 {0, true, true, -1},
+                                 {3, false, false, 1}};
 
 TEST(EntrySort, SortsAsTheOrderDoes) {
   for (const std::vector<std::string>& lines : sort_inputs())

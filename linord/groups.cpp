@@ -18,7 +18,9 @@ constexpr std::ptrdiff_t kSplitGroup = std::ptrdiff_t{1} << 14;
 class GroupPasses {
  public:
   GroupPasses(const PassSettings& settings, RunState& state, LineSource& source)
-      : settings_(settings), state_(state), source_(source),
+      : settings_(settings),
+        state_(state),
+        source_(source),
         memory_(settings.memory_budget, settings.chunk_mark, settings.source_size,
                 state.counters.total_lines),
         sort_(settings.order, memory_.arena) {
@@ -70,8 +72,7 @@ bool GroupPasses::build_group() {
     std::string_view piece;
     while (offset <= settings_.chunk_mark && source_.next(&piece)) {
       text_bytes += piece.size();
-      entries.push_back({key16(settings_.order, piece, 0),
-                         memory_.arena.put(piece)});
+      entries.push_back({key16(settings_.order, piece, 0), memory_.arena.put(piece)});
       offset += piece.size() + 4;
     }
     if (source_.error() != 0) return false;

@@ -30,8 +30,8 @@ struct PassSettings {
   bool delete_same = false;
   std::uint64_t memory_budget = 0;  // bytes a group may hold
   std::size_t chunk_mark = kChunkMark;
-  std::uint64_t source_size = 0;    // bytes of the source, for sizing the first reservation
-  std::string source_name;          // for a read failure's message
+  std::uint64_t source_size = 0;     // bytes of the source, for sizing the first reservation
+  std::string source_name;           // for a read failure's message
   unsigned threads = usable_cpus();  // 2 or more lets sorting and the third pass use two
 };
 

@@ -16,7 +16,8 @@ class HelperThread {
  public:
   /// `stop` is the flag the helper's work watches; `stack_bytes` the
   /// helper's stack.
-  HelperThread(std::atomic<bool>& stop, std::size_t stack_bytes) : stop_(stop), stack_(stack_bytes) {}
+  HelperThread(std::atomic<bool>& stop, std::size_t stack_bytes)
+      : stop_(stop), stack_(stack_bytes) {}
   HelperThread(const HelperThread&) = delete;
   HelperThread& operator=(const HelperThread&) = delete;
   ~HelperThread() {

@@ -22,7 +22,8 @@ std::uint64_t line_ends_of(const char* p) {
   std::uint64_t mask = 0;
   for (int i = 0; i < 4; ++i) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))} << (16 * i);
+    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))}
+            << (16 * i);
   }
   return mask;
 #else
@@ -138,7 +139,8 @@ std::uint64_t LineSource::count_pieces() {
     }
     const char* p = buf.data();
     const char* const end = p + buf.size();
-    while (const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) {
+    while (const char* nl =
+               static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) {
       length += static_cast<std::size_t>(nl - p);
       if (length > kMaxPiece) long_line_ = true;
       pieces += length == 0 ? 1 : pieces_of(length);

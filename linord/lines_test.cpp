@@ -56,8 +56,16 @@ TEST(LineSource, CutsPiecesAndFollowsTextRules) {
       {"b\r\na\n", {"b", "a"}, false, 5},
       {"x\n\ny", {"x", "", "y"}, false, 4},  // empty line; last line without line end
       {"a\rb\r\r\n", {"a\rb\r"}, false, 6},  // only the CR before LF goes
-      {"ab\x1a" "cd\n", {"ab"}, false, 2},
-      {"\x1a" "abcd", {}, false, 0},
+      {"ab\x1a"
+       "cd\n",
+       {"ab"},
+       false,
+       2},
+      {"\x1a"
+       "abcd",
+       {},
+       false,
+       0},
       {"ab\0cd\nef\n"s, {"ab", "ef"}, false, 9},  // a zero ends the piece's text
       {a250 + "\n", {a250}, false, 251},
       {a250, {a250}, false, 250},

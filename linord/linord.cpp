@@ -55,8 +55,10 @@ ParseResult parse_args(const std::vector<std::string>& args) {
   int files = 0;
   for (const std::string& arg : args) {
     if (!is_switch(arg)) {
-      if (files == 0) s.source = arg;
-      else if (files == 1) s.destination = arg;
+      if (files == 0)
+        s.source = arg;
+      else if (files == 1)
+        s.destination = arg;
       else {
         r.kind = ParseResult::Kind::kExtraFile;
         r.extra_file = arg;
@@ -67,10 +69,14 @@ ParseResult parse_args(const std::vector<std::string>& args) {
     }
     if (arg.size() < 2) continue;
     switch (arg[1]) {
-      case 'D': case 'd': s.delete_same = true; break;
-      case 'R': case 'r': s.direction = -1; break;
-      case 'I': case 'i': s.ignore_case = true; break;
-      case 'K': case 'k': s.kamenicky = true; break;
+      case 'D':
+      case 'd': s.delete_same = true; break;
+      case 'R':
+      case 'r': s.direction = -1; break;
+      case 'I':
+      case 'i': s.ignore_case = true; break;
+      case 'K':
+      case 'k': s.kamenicky = true; break;
       case '+': s.column = parse_column(arg.substr(2)); break;
       default: break;  // unknown switches are ignored
     }
@@ -86,9 +92,9 @@ ParseResult parse_args(const std::vector<std::string>& args) {
 std::string format_summary(const Settings& s) {
   auto yes_no = [](bool on) { return on ? "YES" : "NO "; };
   std::string text(sizeof kSummary + s.source.size() + s.destination.size() + 64, '\0');
-  int n = std::snprintf(text.data(), text.size(), kSummary, s.source.c_str(),
-                        s.destination.c_str(), s.column, yes_no(s.ignore_case),
-                        yes_no(s.delete_same), yes_no(s.direction < 0), yes_no(s.kamenicky));
+  int n = std::snprintf(text.data(), text.size(), kSummary, s.source.c_str(), s.destination.c_str(),
+                        s.column, yes_no(s.ignore_case), yes_no(s.delete_same),
+                        yes_no(s.direction < 0), yes_no(s.kamenicky));
   text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return text;
 }
@@ -98,8 +104,11 @@ namespace {
 class Run {
  public:
   Run(const Settings& s, const RunEnv& env)
-      : s_(s), env_(env), console_(*env.console),
-        order_(s.column, s.ignore_case, s.kamenicky, s.direction), work_(env.work_dir),
+      : s_(s),
+        env_(env),
+        console_(*env.console),
+        order_(s.column, s.ignore_case, s.kamenicky, s.direction),
+        work_(env.work_dir),
         state_{Progress(console_, env.clock ? env.clock : process_clock()), Counters{}} {}
   Outcome execute();
 
@@ -110,8 +119,8 @@ class Run {
   void report_dropped_bytes();
   Outcome explain(Outcome o);
   Outcome sort_and_write(std::uint64_t size, std::uint64_t lines);
-  Outcome write_through_work_files(const PassSettings& settings, LineOutput& dest,
-                                   LineOutput& tmp, const SegmentClasses* classes);
+  Outcome write_through_work_files(const PassSettings& settings, LineOutput& dest, LineOutput& tmp,
+                                   const SegmentClasses* classes);
   Outcome complete_destination(LineOutput& dest);
 
   const Settings& s_;
@@ -119,7 +128,7 @@ class Run {
   ConsoleSink& console_;
   Order order_;
   WorkFiles work_;
-  SegmentClasses classes_;      // where each class lies in the work file
+  SegmentClasses classes_;  // where each class lies in the work file
   RunState state_;
   cli::Input source_;
   bool stream_source_ = false;  // a pipe or the like, read once into a spool
@@ -138,7 +147,8 @@ Outcome Run::open_files() {
   // A run empties its work files at the start and deletes them at the
   // end: neither may be the source or the destination, by any name.
   for (const std::string* name : {&s_.source, &s_.destination})
-    if (const char* work = work_.work_file_named(*name)) return {Failure::kIsWorkFile, *name, 0, work};
+    if (const char* work = work_.work_file_named(*name))
+      return {Failure::kIsWorkFile, *name, 0, work};
   // Opening a FIFO waits for a writer; one that is also the destination
   // could never be written back, so it is refused before anything waits.
   if (cli::same_fifo(s_.source, s_.destination)) return {Failure::kSameFifo, s_.source, 0};
@@ -238,7 +248,8 @@ Outcome Run::execute() {
       if (int e = dest_.commit()) return explain({Failure::kClose, s_.destination, e});
     return {};
   }
-  if (::lseek(source_.file.fd(), 0, SEEK_SET) != 0) return explain({Failure::kRead, s_.source, errno});
+  if (::lseek(source_.file.fd(), 0, SEEK_SET) != 0)
+    return explain({Failure::kRead, s_.source, errno});
   return explain(sort_and_write(size, lines));
 }
 
@@ -272,9 +283,9 @@ Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
   SegmentClasses* classes = classes_split_third_pass(settings) ? &classes_ : nullptr;
   {
     LineSource source(source_.file.fd());
-    groups = run_groups(settings, state_, source, dest, tmp,
-                        [this](std::uint64_t end) { return work_.append_segment_end(end); },
-                        classes);
+    groups = run_groups(
+        settings, state_, source, dest, tmp,
+        [this](std::uint64_t end) { return work_.append_segment_end(end); }, classes);
     dropped_after_zero_ = source.dropped_after_zero();
   }
   spilled_ = groups.spilled;
@@ -310,8 +321,7 @@ Outcome Run::write_through_work_files(const PassSettings& settings, LineOutput& 
 // disk and the file is closed, or put in the source's place.
 Outcome Run::complete_destination(LineOutput& dest) {
   if (!dest.finish()) return {Failure::kWrite, s_.destination, dest.error()};
-  if (int e = dest_.commit())
-    return {Failure::kClose, s_.destination, e};
+  if (int e = dest_.commit()) return {Failure::kClose, s_.destination, e};
   return {};
 }
 
@@ -333,12 +343,9 @@ namespace {
 void report_failure(const Outcome& o, ConsoleSink& console) {
   const std::string& error_name = o.error_name.empty() ? o.name : o.error_name;
   switch (o.failure) {
-    case Failure::kNone:
-      return;
+    case Failure::kNone: return;
     case Failure::kOpen:
-    case Failure::kClose:
-      console.system_error(error_name, o.error);
-      return;
+    case Failure::kClose: console.system_error(error_name, o.error); return;
     case Failure::kRead:
       console.text("\n");
       console.system_error(error_name, o.error);
@@ -351,27 +358,13 @@ void report_failure(const Outcome& o, ConsoleSink& console) {
       console.text(kCantWriteSek);
       console.system_error(kSekName, o.error);
       return;
-    case Failure::kSekRead:
-      console.text(kSekReadProblem);
-      return;
-    case Failure::kMemory:
-      console.text(kMallocProblem);
-      return;
-    case Failure::kBusy:
-      console.text(kWorkFilesBusy);
-      return;
-    case Failure::kSameFifo:
-      console.printf(kSameFifo, o.name.c_str());
-      return;
-    case Failure::kIsWorkFile:
-      console.printf(kIsWorkFile, o.name.c_str(), o.detail);
-      return;
-    case Failure::kNotAWorkFile:
-      console.printf(kNotAWorkFile, o.name.c_str(), o.detail);
-      return;
-    case Failure::kWouldDrop:
-      console.printf(kWouldDrop, o.name.c_str());
-      return;
+    case Failure::kSekRead: console.text(kSekReadProblem); return;
+    case Failure::kMemory: console.text(kMallocProblem); return;
+    case Failure::kBusy: console.text(kWorkFilesBusy); return;
+    case Failure::kSameFifo: console.printf(kSameFifo, o.name.c_str()); return;
+    case Failure::kIsWorkFile: console.printf(kIsWorkFile, o.name.c_str(), o.detail); return;
+    case Failure::kNotAWorkFile: console.printf(kNotAWorkFile, o.name.c_str(), o.detail); return;
+    case Failure::kWouldDrop: console.printf(kWouldDrop, o.name.c_str()); return;
   }
 }
 

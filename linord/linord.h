@@ -55,7 +55,8 @@ inline constexpr char kWouldDrop[] =
 inline constexpr char kSourceUnchanged[] = "The source %s is unchanged.\n";
 /// On standard error after a run into another file that dropped bytes.
 inline constexpr char kDroppedBytes[] =
-    "Warning: %llu bytes of %s were not sorted (after its end byte 1A, or after a zero byte in a line).\n";
+    "Warning: %llu bytes of %s were not sorted (after its end byte 1A, or after a zero byte in a "
+    "line).\n";
 
 /// A source of this many bytes or fewer is not sorted.
 inline constexpr std::int64_t kTooShortSize = 3;
@@ -90,11 +91,11 @@ inline constexpr std::uint64_t kAutoBudget = 0;
 /// parameters let tests force small groups and steady progress output.
 struct RunEnv {
   ConsoleSink* console = nullptr;
-  Clock clock;                              // empty: the process clock
+  Clock clock;                                // empty: the process clock
   std::uint64_t memory_budget = kAutoBudget;  // bytes a group may hold
   std::size_t chunk_mark = kChunkMark;
   unsigned threads = usable_cpus();  // 1 keeps sorting and the third pass on one thread
-  std::string work_dir;  // where the work files go; empty: the current folder
+  std::string work_dir;              // where the work files go; empty: the current folder
 };
 
 /// Everything after the settings summary: the progress lines go to

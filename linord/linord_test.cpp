@@ -39,7 +39,14 @@ TEST(ParseArgs, SwitchesFilesAndDefaults) {
       {{"/+-3", "x"}, "x", "x.srt", 0, false, false, false, 1},
       {{"/+99999999999", "x"}, "x", "x.srt", 2147483647, false, false, false, 1},
       {{"/Q", "/", "x"}, "x", "x.srt", 0, false, false, false, 1},
-      {{"/home/u/names.txt"}, "/home/u/names.txt", "/home/u/names.txt.srt", 0, false, false, false, 1},
+      {{"/home/u/names.txt"},
+       "/home/u/names.txt",
+       "/home/u/names.txt.srt",
+       0,
+       false,
+       false,
+       false,
+       1},
       {{"/./x", "/tmp/y"}, "/./x", "/tmp/y", 0, false, false, false, 1},
       {{"*.txt"}, "*.txt", "*.txt.srt", 0, false, false, false, 1},
   };
@@ -185,8 +192,9 @@ TEST(Run, FailedWriteInThirdPassKeepsTheLinesOnlyForAStream) {
     EXPECT_EQ(r.status, 1);
     const std::string kept_name = "LINORD-" + std::to_string(::getpid()) + ".txt";
     const std::string tail = "\nCan't write to /dev/full\n" +
-        (from_pipe ? "The lines read so far are kept, sorted in parts, in " + dir.file(kept_name) + ".\n"
-                   : std::string());
+                             (from_pipe ? "The lines read so far are kept, sorted in parts, in " +
+                                              dir.file(kept_name) + ".\n"
+                                        : std::string());
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
     EXPECT_EQ(r.err.substr(r.err.find('/')), "/dev/full: " + std::to_string(ENOSPC) + "\n");
@@ -205,7 +213,8 @@ TEST(Run, FailedWriteInThirdPassKeepsTheLinesOnlyForAStream) {
     ::close(fds[0]);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.read(kept_name), "c\r\nb\r\nline with CR\r\r\n");
-    EXPECT_EQ(dir.read("LINORD-" + std::to_string(::getpid()) + "-1.txt"), "c\r\nb\r\nline with CR\r\r\n");
+    EXPECT_EQ(dir.read("LINORD-" + std::to_string(::getpid()) + "-1.txt"),
+              "c\r\nb\r\nline with CR\r\r\n");
   }
 }
 
@@ -275,7 +284,8 @@ void expect_sorted_run(const std::vector<std::string>& lines, const std::vector<
   EXPECT_EQ(got, want) << testing::PrintToString(sw);
 }
 
-std::vector<std::string> random_lines(int count, std::size_t max_length, std::string_view alphabet) {
+std::vector<std::string> random_lines(int count, std::size_t max_length,
+                                      std::string_view alphabet) {
   std::mt19937 rnd(11);
   std::vector<std::string> lines;
   for (int n = 0; n < count; ++n) {
@@ -308,8 +318,8 @@ TEST(Run, LargeGroupWithSharedBeginningsComesOutInOrder) {
   for (std::size_t i = 0; i < lines.size(); i += 2) lines[i].insert(0, "aaaa");
   for (std::size_t i = 1; i < lines.size(); i += 6) lines[i].insert(0, std::string(40, 'b'));
   for (std::size_t i = 3; i < lines.size(); i += 10) lines[i] = "bbbb";
-  for (const auto& sw : std::vector<std::vector<std::string>>{
-           {}, {"/K", "/I", "/R"}, {"/D", "/+3"}, {"/D", "/I"}})
+  for (const auto& sw :
+       std::vector<std::vector<std::string>>{{}, {"/K", "/I", "/R"}, {"/D", "/+3"}, {"/D", "/I"}})
     for (unsigned threads : {1u, 2u}) expect_sorted_run(lines, sw, kAutoBudget, threads);
 }
 

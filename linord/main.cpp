@@ -25,17 +25,12 @@ int run(const std::vector<std::string>& args) {
   cli::out().write(linord::kTitle);
   linord::ParseResult parsed = linord::parse_args(args);
   switch (parsed.kind) {
-    case linord::ParseResult::Kind::kShowUsage:
-      cli::out().write(linord::kUsage);
-      return 1;
+    case linord::ParseResult::Kind::kShowUsage: cli::out().write(linord::kUsage); return 1;
     case linord::ParseResult::Kind::kExtraFile:
       cli::out().printf(linord::kTooManyFiles, parsed.extra_file.c_str());
       return 1;
-    case linord::ParseResult::Kind::kNoFile:
-      cli::out().write(linord::kNoFileName);
-      return 1;
-    case linord::ParseResult::Kind::kOk:
-      break;
+    case linord::ParseResult::Kind::kNoFile: cli::out().write(linord::kNoFileName); return 1;
+    case linord::ParseResult::Kind::kOk: break;
   }
   cli::out().write(linord::format_summary(parsed.settings));
   StandardConsole console;

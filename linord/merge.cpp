@@ -75,8 +75,10 @@ MergeEnd SegmentMerge::run(Progress* progress, std::uint64_t lines_in_tmp, Share
     }
     ++taken;
     if (!advance(s, &has_line)) return read_failure(s);
-    if (has_line) heap_.sift_down();
-    else heap_.pop();
+    if (has_line)
+      heap_.sift_down();
+    else
+      heap_.pop();
     if ((taken & 0xFFF) != 0) continue;
     if (shared.stop.load(std::memory_order_relaxed)) break;
     if (!progress) {
@@ -90,7 +92,6 @@ MergeEnd SegmentMerge::run(Progress* progress, std::uint64_t lines_in_tmp, Share
   result.written = written_;
   return result;
 }
-
 
 MergeResult merge_segments(const PassSettings& settings, RunState& state, const WorkFiles& work,
                            LineOutput& dest, const SegmentClasses* classes) {
@@ -108,7 +109,8 @@ MergeResult merge_segments(const PassSettings& settings, RunState& state, const 
   }
   SplitPlan plan;
   if (plan_split(classes, ends, dest, &plan)) {
-    if (std::optional<MergeResult> split = split_merge(settings, state, tmp.fd(), plan, lines_in_tmp, dest))
+    if (std::optional<MergeResult> split =
+            split_merge(settings, state, tmp.fd(), plan, lines_in_tmp, dest))
       return *split;
   }
   std::vector<Span> spans;

@@ -95,11 +95,13 @@ struct LineAligned {
   LineAligned(const LineAligned<U>&) {}
   T* allocate(std::size_t n) {
     const std::size_t bytes = (n * sizeof(T) + kCacheLine - 1) / kCacheLine * kCacheLine;
-    return static_cast<T*>(::operator new(bytes, std::align_val_t{kCacheLine}));
+    return static_cast<T*>(::operator new (bytes, std::align_val_t{kCacheLine}));
   }
-  void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{kCacheLine}); }
+  void deallocate(T* p, std::size_t) { ::operator delete (p, std::align_val_t{kCacheLine}); }
   template <class U>
-  bool operator==(const LineAligned<U>&) const { return true; }
+  bool operator==(const LineAligned<U>&) const {
+    return true;
+  }
 };
 template <class T>
 using LineVector = std::vector<T, LineAligned<T>>;
@@ -143,7 +145,8 @@ class SegmentHeap {
 
  private:
   bool less(std::uint32_t a, std::uint32_t b) const {
-    int c = order_.compare_keyed(prefixes_[a], segments_[a].head(), prefixes_[b], segments_[b].head());
+    int c =
+        order_.compare_keyed(prefixes_[a], segments_[a].head(), prefixes_[b], segments_[b].head());
     return c < 0 || (c == 0 && a < b);
   }
   const Order& order_;
@@ -184,7 +187,8 @@ struct alignas(kCacheLine) Shared {
   std::atomic<std::uint64_t> taken{0}, written{0}, bytes{0};
   std::atomic<bool> stop{false};
 
-  void publish(std::uint64_t lines_taken, std::uint64_t lines_written, std::uint64_t bytes_written) {
+  void publish(std::uint64_t lines_taken, std::uint64_t lines_written,
+               std::uint64_t bytes_written) {
     taken.store(lines_taken, std::memory_order_relaxed);
     written.store(lines_written, std::memory_order_relaxed);
     bytes.store(bytes_written, std::memory_order_relaxed);

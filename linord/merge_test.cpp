@@ -47,7 +47,10 @@ Merged merge_spans(const std::string& work, const std::vector<Span>& spans, bool
 
 TEST(SegmentMerge, MergesSortedSpansIntoOneOrder) {
   // Three segments and an empty one; a line ending in CR keeps its CR.
-  const std::string work = "a\r\nc\r\ne\r\n" "b\r\nc\r\nx\r\r\n" "d\r\n";
+  const std::string work =
+      "a\r\nc\r\ne\r\n"
+      "b\r\nc\r\nx\r\r\n"
+      "d\r\n";
   const std::vector<Span> spans = {{0, 9}, {9, 19}, {19, 19}, {19, 22}};
   struct Case {
     bool delete_same;

@@ -14,7 +14,9 @@ struct Switches {
   bool ignore_case = false, kamenicky = false, reverse = false;
 };
 
-Order make(const Switches& s) { return Order(s.column, s.ignore_case, s.kamenicky, s.reverse ? -1 : 1); }
+Order make(const Switches& s) {
+  return Order(s.column, s.ignore_case, s.kamenicky, s.reverse ? -1 : 1);
+}
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
@@ -36,19 +38,45 @@ TEST(CompareLines, OrdersPairsUnderEverySwitch) {
       {i, "ABC", "abc", -1},  // equal without case, then byte order
       {i, "abc", "ABD", -1},
       {i, "_x", "ax", -1},
-      {k, "Caj", "\x80" "aj", -1},  // Caj < Čaj < caj < čaj
-      {k, "\x80" "aj", "caj", -1},
-      {k, "caj", "\x87" "aj", -1},
-      {k, "\x80" "aj", "Dom", -1},
-      {k, "ea", "\x84" "b", -1},  // ä folds to e
-      {k, "\x84" "b", "ec", -1},
+      {k, "Caj",
+       "\x80"
+       "aj",
+       -1},  // Caj < Čaj < caj < čaj
+      {k,
+       "\x80"
+       "aj",
+       "caj", -1},
+      {k, "caj",
+       "\x87"
+       "aj",
+       -1},
+      {k,
+       "\x80"
+       "aj",
+       "Dom", -1},
+      {k, "ea",
+       "\x84"
+       "b",
+       -1},  // ä folds to e
+      {k,
+       "\x84"
+       "b",
+       "ec", -1},
       {k, "\x84", "e", -1},  // then weighs in the A group, before e
       {k, "\x8E", "E", -1},
       {k, "Zebra", "auto", -1},
       {k, "\xAC", "\xAD", -1},  // outside the letters: byte order
-      {ki, "Caj", "caj", -1},  // Caj < caj < Čaj < čaj
-      {ki, "caj", "\x80" "aj", -1},
-      {ki, "\x80" "aj", "\x87" "aj", -1},
+      {ki, "Caj", "caj", -1},   // Caj < caj < Čaj < čaj
+      {ki, "caj",
+       "\x80"
+       "aj",
+       -1},
+      {ki,
+       "\x80"
+       "aj",
+       "\x87"
+       "aj",
+       -1},
       {ki, "ax", "_x", -1},
       {ki, "auto", "Zebra", -1},
       {{2}, "z", "yya", -1},  // no byte at the column: first
@@ -65,7 +93,8 @@ TEST(CompareLines, OrdersPairsUnderEverySwitch) {
     Order order = make(c.sw);
     EXPECT_EQ(sign(order.compare_lines(c.a, c.b)), c.want)
         << testing::PrintToString(c.a) << " vs " << testing::PrintToString(c.b) << " column "
-        << c.sw.column << " I" << c.sw.ignore_case << " K" << c.sw.kamenicky << " R" << c.sw.reverse;
+        << c.sw.column << " I" << c.sw.ignore_case << " K" << c.sw.kamenicky << " R"
+        << c.sw.reverse;
     EXPECT_EQ(sign(order.compare_lines(c.b, c.a)), -c.want) << "reversed pair";
   }
 }
@@ -88,9 +117,11 @@ TEST(CompareLines, TotalOrderAndPrefixKeysAgree) {
       for (const std::string& a : lines)
         for (const std::string& b : lines) {
           int c = order.compare_lines(a, b);
-          ASSERT_EQ(c == 0, a == b) << testing::PrintToString(a) << " " << testing::PrintToString(b);
+          ASSERT_EQ(c == 0, a == b)
+              << testing::PrintToString(a) << " " << testing::PrintToString(b);
           ASSERT_EQ(sign(c), -sign(order.compare_lines(b, a)));
-          ASSERT_EQ(sign(order.compare_keyed(order.key_prefix(a), a, order.key_prefix(b), b)), sign(c))
+          ASSERT_EQ(sign(order.compare_keyed(order.key_prefix(a), a, order.key_prefix(b), b)),
+                    sign(c))
               << testing::PrintToString(a) << " " << testing::PrintToString(b) << " bits " << bits;
         }
     }

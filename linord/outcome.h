@@ -9,18 +9,18 @@ namespace linord {
 
 enum class Failure {
   kNone,
-  kOpen,      // a file cannot be opened or created: system error for `name`
-  kSameFifo,  // source and destination are one FIFO, which cannot be rewritten
+  kOpen,          // a file cannot be opened or created: system error for `name`
+  kSameFifo,      // source and destination are one FIFO, which cannot be rewritten
   kIsWorkFile,    // `name` is the work file `detail`: refused before any file is touched
   kNotAWorkFile,  // the work file `name` is `detail` (a link, a FIFO ...): refused
   kWouldDrop,     // sorted onto itself, the source `name` would lose bytes text mode drops
-  kBusy,      // another run holds the work files of this folder
-  kRead,      // reading the source failed: a line end, then the system error
-  kWrite,     // writing to `name` failed: "Can't write to", then the system error
-  kSekWrite,  // a segment end cannot be noted in the segment file
-  kSekRead,   // the segment ends cannot be read back
-  kMemory,    // not even the smallest group or merge fits in memory
-  kClose,     // closing `name`, or putting it in place, failed: system error
+  kBusy,          // another run holds the work files of this folder
+  kRead,          // reading the source failed: a line end, then the system error
+  kWrite,         // writing to `name` failed: "Can't write to", then the system error
+  kSekWrite,      // a segment end cannot be noted in the segment file
+  kSekRead,       // the segment ends cannot be read back
+  kMemory,        // not even the smallest group or merge fits in memory
+  kClose,         // closing `name`, or putting it in place, failed: system error
 };
 
 struct Outcome {

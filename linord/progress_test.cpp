@@ -12,8 +12,11 @@ TEST(Progress, PercentInHundredths) {
     std::uint64_t done, total, want;
   };
   const Case cases[] = {
-      {0, 0, 10000},     {5, 4, 10000},  // nothing to do, or past the estimate: 100.00
-      {0, 5, 0},         {1, 3, 3333},  {5, 5, 10000},
+      {0, 0, 10000},
+      {5, 4, 10000},  // nothing to do, or past the estimate: 100.00
+      {0, 5, 0},
+      {1, 3, 3333},
+      {5, 5, 10000},
       {400000, 1000000, 4000},
       {400001, 1000000, 3998},  // past 400000 both are divided by 256 first
       {4000000000u, 4294967295u, 9313},

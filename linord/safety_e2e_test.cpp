@@ -65,7 +65,8 @@ std::string head(const std::string& in, const std::string& out) {
 
 // A run that may not take longer than a few seconds: a FIFO that it waited
 // on would hold it for ever. Status 124 means it was stopped.
-testkit::RunResult run_bounded(const testkit::ScratchDir& dir, const std::vector<std::string>& args) {
+testkit::RunResult run_bounded(const testkit::ScratchDir& dir,
+                               const std::vector<std::string>& args) {
   std::vector<std::string> bounded = {"-s", "KILL", "10", kExe};
   bounded.insert(bounded.end(), args.begin(), args.end());
   return dir.run("/usr/bin/timeout", bounded);
@@ -82,7 +83,8 @@ TEST(LinordSafety, WorkFileNamesAndUnfitWorkFilesAreRefused) {
            " of this folder: rename it or sort in another folder.\n";
   };
   auto not_a_work_file = [](const char* work, const char* what) {
-    return std::string(work) + " is " + what + ", not a work file: remove it or sort in another folder.\n";
+    return std::string(work) + " is " + what +
+           ", not a work file: remove it or sort in another folder.\n";
   };
   struct Case {
     std::string label;
@@ -91,23 +93,33 @@ TEST(LinordSafety, WorkFileNamesAndUnfitWorkFilesAreRefused) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"source is LINORD.TMP", [&](auto& d) { d.write("LINORD.TMP", services); },
-       {"LINORD.TMP", "sorted.txt"}, is_work_file("LINORD.TMP", "LINORD.TMP")},
-      {"destination is a new LINORD.SEK", [](auto&) {}, {"in.txt", "LINORD.SEK"},
+      {"source is LINORD.TMP",
+       [&](auto& d) { d.write("LINORD.TMP", services); },
+       {"LINORD.TMP", "sorted.txt"},
+       is_work_file("LINORD.TMP", "LINORD.TMP")},
+      {"destination is a new LINORD.SEK",
+       [](auto&) {},
+       {"in.txt", "LINORD.SEK"},
        is_work_file("LINORD.SEK", "LINORD.SEK")},
-      {"both are LINORD.TMP", [&](auto& d) { d.write("LINORD.TMP", services); },
-       {"LINORD.TMP", "LINORD.TMP"}, is_work_file("LINORD.TMP", "LINORD.TMP")},
-      {"another path to LINORD.SEK", [](auto&) {}, {"in.txt", "./LINORD.SEK"},
+      {"both are LINORD.TMP",
+       [&](auto& d) { d.write("LINORD.TMP", services); },
+       {"LINORD.TMP", "LINORD.TMP"},
+       is_work_file("LINORD.TMP", "LINORD.TMP")},
+      {"another path to LINORD.SEK",
+       [](auto&) {},
+       {"in.txt", "./LINORD.SEK"},
        is_work_file("./LINORD.SEK", "LINORD.SEK")},
       {"a second name of LINORD.TMP",
        [&](auto& d) {
          d.write("LINORD.TMP", services);
          ASSERT_EQ(link(d.file("LINORD.TMP").c_str(), d.file("copy.txt").c_str()), 0);
        },
-       {"copy.txt", "out.txt"}, is_work_file("copy.txt", "LINORD.TMP")},
+       {"copy.txt", "out.txt"},
+       is_work_file("copy.txt", "LINORD.TMP")},
       {"a dangling link to LINORD.SEK",
        [](auto& d) { ASSERT_EQ(symlink("LINORD.SEK", d.file("res").c_str()), 0); },
-       {"in.txt", "res"}, is_work_file("res", "LINORD.SEK")},
+       {"in.txt", "res"},
+       is_work_file("res", "LINORD.SEK")},
       {"LINORD.TMP links to a file",
        [](auto& d) { ASSERT_EQ(symlink("victim.txt", d.file("LINORD.TMP").c_str()), 0); },
        {"in.txt", "out.txt"},
@@ -116,18 +128,25 @@ TEST(LinordSafety, WorkFileNamesAndUnfitWorkFilesAreRefused) {
        [](auto& d) { ASSERT_EQ(symlink("victim.txt", d.file("LINORD.SEK").c_str()), 0); },
        {"in.txt", "out.txt"},
        not_a_work_file("LINORD.SEK", "a symbolic link")},
-      {"LINORD.TMP is a FIFO", [](auto& d) { ASSERT_EQ(mkfifo(d.file("LINORD.TMP").c_str(), 0600), 0); },
-       {"in.txt", "out.txt"}, not_a_work_file("LINORD.TMP", "a FIFO")},
-      {"LINORD.SEK is a FIFO", [](auto& d) { ASSERT_EQ(mkfifo(d.file("LINORD.SEK").c_str(), 0600), 0); },
-       {"in.txt", "out.txt"}, not_a_work_file("LINORD.SEK", "a FIFO")},
-      {"LINORD.SEK is a folder", [](auto& d) { ASSERT_EQ(mkdir(d.file("LINORD.SEK").c_str(), 0700), 0); },
-       {"in.txt", "out.txt"}, not_a_work_file("LINORD.SEK", "a folder")},
+      {"LINORD.TMP is a FIFO",
+       [](auto& d) { ASSERT_EQ(mkfifo(d.file("LINORD.TMP").c_str(), 0600), 0); },
+       {"in.txt", "out.txt"},
+       not_a_work_file("LINORD.TMP", "a FIFO")},
+      {"LINORD.SEK is a FIFO",
+       [](auto& d) { ASSERT_EQ(mkfifo(d.file("LINORD.SEK").c_str(), 0600), 0); },
+       {"in.txt", "out.txt"},
+       not_a_work_file("LINORD.SEK", "a FIFO")},
+      {"LINORD.SEK is a folder",
+       [](auto& d) { ASSERT_EQ(mkdir(d.file("LINORD.SEK").c_str(), 0700), 0); },
+       {"in.txt", "out.txt"},
+       not_a_work_file("LINORD.SEK", "a folder")},
       {"LINORD.TMP has a second name",
        [&](auto& d) {
          d.write("LINORD.TMP", services);
          ASSERT_EQ(link(d.file("LINORD.TMP").c_str(), d.file("keep.txt").c_str()), 0);
        },
-       {"in.txt", "out.txt"}, not_a_work_file("LINORD.TMP", "a file with other names")},
+       {"in.txt", "out.txt"},
+       not_a_work_file("LINORD.TMP", "a file with other names")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -156,9 +175,10 @@ TEST(LinordSafety, AnotherUsersWorkFileIsRefused) {
   const auto before = snapshot(dir.path());
   auto r = run_bounded(dir, {"in.txt", "out.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, head("in.txt", "out.txt") +
-                       crlf("LINORD.TMP is another user's file, not a work file: remove it or sort in "
-                            "another folder.\n"));
+  EXPECT_EQ(r.out,
+            head("in.txt", "out.txt") +
+                crlf("LINORD.TMP is another user's file, not a work file: remove it or sort in "
+                     "another folder.\n"));
   EXPECT_EQ(snapshot(dir.path()), before);
 }
 
@@ -173,7 +193,8 @@ TEST(LinordSafety, WorkFilesAreForTheUserAlone) {
   std::thread run([&] { r = run_bounded(dir, {"lines", "out.txt"}); });
   int fifo = open(dir.file("lines").c_str(), O_WRONLY);  // lets the run go on to its work files
   ASSERT_GE(fifo, 0);
-  struct stat tmp {}, sek {};
+  struct stat tmp {
+  }, sek{};
   for (int i = 0; i < 500 && (stat(dir.file("LINORD.TMP").c_str(), &tmp) != 0 ||
                               stat(dir.file("LINORD.SEK").c_str(), &sek) != 0 || sek.st_size != 0);
        ++i)
@@ -223,7 +244,8 @@ TEST(LinordSafety, KeptLinesOfAFailedStreamSurviveLaterRuns) {
   ASSERT_NE(at, std::string::npos) << r.out;
   const std::string message = r.out.substr(at);
   ASSERT_GT(message.size(), said.size() + 3);
-  const std::string kept = message.substr(said.size(), message.size() - said.size() - 3);  // no ".\r\n"
+  const std::string kept =
+      message.substr(said.size(), message.size() - said.size() - 3);  // no ".\r\n"
   EXPECT_EQ(message, said + kept + ".\r\n");
   ASSERT_TRUE(dir.exists(kept));
   const std::string kept_lines = dir.read(kept);
@@ -253,7 +275,9 @@ TEST(LinordSafety, TextModeNeverDropsBytesOfASourceSortedOntoItself) {
     int status;
     std::string file_after, warning;
   };
-  const std::string tail = "zeta\nalpha\n\x1a" "1\n2\n3\n";
+  const std::string tail =
+      "zeta\nalpha\n\x1a"
+      "1\n2\n3\n";
   const std::string zero = std::string("b\na\0xyz\n", 8);
   const std::string utf16 = std::string("b\0\n\0a\0\n\0", 8);
   const std::vector<Case> cases = {
@@ -282,8 +306,9 @@ TEST(LinordSafety, TextModeNeverDropsBytesOfASourceSortedOntoItself) {
   auto r = dir.run(kExe, {"z.txt", "s.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("s.txt"), "alpha\r\nzeta\r\n");
-  EXPECT_EQ(r.err, "    " + crlf("Warning: 11 bytes of z.txt were not sorted (after its end byte 1A, "
-                                 "or after a zero byte in a line).\n"));
+  EXPECT_EQ(r.err,
+            "    " + crlf("Warning: 11 bytes of z.txt were not sorted (after its end byte 1A, "
+                          "or after a zero byte in a line).\n"));
 }
 
 // A zero byte in a line of a separate run counts with the rest of its line.
@@ -293,8 +318,9 @@ TEST(LinordSafety, DroppedBytesAfterZeroAreCounted) {
   auto r = dir.run(kExe, {"z.txt", "s.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("s.txt"), "a\r\nb\r\nc\r\n");
-  EXPECT_EQ(r.err, "    " + crlf("Warning: 5 bytes of z.txt were not sorted (after its end byte 1A, "
-                                 "or after a zero byte in a line).\n"));
+  EXPECT_EQ(r.err,
+            "    " + crlf("Warning: 5 bytes of z.txt were not sorted (after its end byte 1A, "
+                          "or after a zero byte in a line).\n"));
 }
 
 // Starts the tool under a 9000 KiB address-space limit (so its input goes
@@ -327,7 +353,8 @@ TEST(LinordSafety, InterruptedRunsLeaveEveryFileAsItWas) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(run_and_signal(dir, {"f.txt", "s.txt"}, 0, std::chrono::microseconds(0)), 0);
   const auto length = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::steady_clock::now() - start).count();
+                          std::chrono::steady_clock::now() - start)
+                          .count();
   ASSERT_TRUE(dir.read("s.txt") == sorted);
 
   std::mt19937 rnd(11);
@@ -338,8 +365,8 @@ TEST(LinordSafety, InterruptedRunsLeaveEveryFileAsItWas) {
     dir.write("f.txt", in);
     dir.write("s.txt", "an earlier result\r\n");
     const auto delay = std::chrono::microseconds(rnd() % static_cast<unsigned>(length + 1));
-    SCOPED_TRACE((in_place ? "in place, " : "into s.txt, ") + std::string(strsignal(sig)) + " after " +
-                 std::to_string(delay.count()) + " us");
+    SCOPED_TRACE((in_place ? "in place, " : "into s.txt, ") + std::string(strsignal(sig)) +
+                 " after " + std::to_string(delay.count()) + " us");
     const int status = run_and_signal(dir, {"f.txt", in_place ? "f.txt" : "s.txt"}, sig, delay);
     std::map<std::string, std::string> left = snapshot(dir.path());
     EXPECT_EQ(left.size(), 2u) << "a file was left behind: " << left.rbegin()->first;

@@ -48,7 +48,8 @@ bool classes_split_third_pass(const PassSettings& settings) {
 // bytes here.
 bool plan_split(const SegmentClasses* classes, const std::vector<std::uint64_t>& ends,
                 const LineOutput& dest, SplitPlan* plan) {
-  if (!classes || !classes->usable() || classes->segments() != ends.size() || ends.empty()) return false;
+  if (!classes || !classes->usable() || classes->segments() != ends.size() || ends.empty())
+    return false;
   constexpr unsigned kAll = SegmentClasses::kClasses;
   std::array<std::uint64_t, kAll> bytes{};
   std::uint64_t begin = 0, total = 0;
@@ -63,7 +64,8 @@ bool plan_split(const SegmentClasses* classes, const std::vector<std::uint64_t>&
   std::uint64_t below = 0, best_below = 0, best_gap = total;
   for (unsigned r = 1; r < kAll; ++r) {
     below += bytes[r - 1];
-    const std::uint64_t gap = below > total - below ? below - (total - below) : total - below - below;
+    const std::uint64_t gap =
+        below > total - below ? below - (total - below) : total - below - below;
     if (gap < best_gap) {
       best_gap = gap;
       cut = r;

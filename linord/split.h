@@ -40,7 +40,9 @@ class SegmentClasses {
   std::size_t segments() const { return starts_.size() / (kClasses + 1); }
   /// Where class `rank` begins in segment `s`; class kClasses is the
   /// segment's end.
-  std::uint64_t start(std::size_t s, unsigned rank) const { return starts_[s * (kClasses + 1) + rank]; }
+  std::uint64_t start(std::size_t s, unsigned rank) const {
+    return starts_[s * (kClasses + 1) + rank];
+  }
 
  private:
   void enter(unsigned rank, std::uint64_t position);

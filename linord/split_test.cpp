@@ -41,9 +41,9 @@ TEST(SegmentClasses, NotesWhereEachClassBegins) {
     unsigned rank;
     std::uint64_t want;
   };
-  const Case cases[] = {{0, 0, 0},    {0, 1, 4},    {0, 'a', 4},   {0, 'b', 10}, {0, 'c', 10},
-                        {0, 'd', 13}, {0, 256, 13}, {1, 0, 13},    {1, 'b', 13}, {1, 'c', 20},
-                        {1, 256, 20}};
+  const Case cases[] = {{0, 0, 0},    {0, 1, 4},    {0, 'a', 4},  {0, 'b', 10},
+                        {0, 'c', 10}, {0, 'd', 13}, {0, 256, 13}, {1, 0, 13},
+                        {1, 'b', 13}, {1, 'c', 20}, {1, 256, 20}};
   for (const Case& c : cases)
     EXPECT_EQ(classes.start(c.segment, c.rank), c.want) << c.segment << " " << c.rank;
 
@@ -69,9 +69,9 @@ TEST(SplitThirdPass, OnlyWhereTheClassesDecideAndTwoThreadsMay) {
     bool want;
   };
   const Case cases[] = {
-      {0, false, 2, true}, {0, false, 4, true}, {0, false, 1, false},
-      {3, false, 2, false},  // a sort column: the first byte decides nothing
-      {0, true, 2, false},   // /D: a repeat must meet its copy in one merge
+      {0, false, 2, true},  {0, false, 4, true},
+      {0, false, 1, false}, {3, false, 2, false},  // a sort column: the first byte decides nothing
+      {0, true, 2, false},                         // /D: a repeat must meet its copy in one merge
   };
   for (const Case& c : cases) {
     const Order order(c.column, false, false, 1);
@@ -199,7 +199,8 @@ TEST(SplitMerge, FullDiskInEitherHalfLeavesTheStartOfTheResult) {
   for (const std::string& line : lines) want += line + "\r\n";
   for (unsigned threads : {1u, 2u})
     for (bool in_upper : {false, true}) {
-      const std::string at = std::to_string(threads) + (in_upper ? " threads, upper half" : " threads, lower half");
+      const std::string at =
+          std::to_string(threads) + (in_upper ? " threads, upper half" : " threads, lower half");
       testkit::ScratchDir dir;
       dir.write("in.txt", in);
       dir.write("out.txt", "");

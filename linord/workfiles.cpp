@@ -54,9 +54,12 @@ cli::File open_work_file(const std::string& path, const char** refusal, bool* cr
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     // Something took the name between the look and the open.
-    if (errno == ELOOP) *refusal = "a symbolic link";
-    else if (errno == EISDIR) *refusal = "a folder";
-    else *err = errno;
+    if (errno == ELOOP)
+      *refusal = "a symbolic link";
+    else if (errno == EISDIR)
+      *refusal = "a folder";
+    else
+      *err = errno;
     return cli::File();
   }
   cli::File file(fd);
@@ -260,7 +263,8 @@ Outcome read_segment_ends(const WorkFiles& work, std::vector<std::uint64_t>* end
     return {Failure::kMemory, {}, 0};
   std::size_t bytes = stored.size() * 4;
   cli::show_console();
-  long got = bytes ? cli::read_full(sek.fd(), reinterpret_cast<char*>(stored.data()), bytes, &err) : 0;
+  long got =
+      bytes ? cli::read_full(sek.fd(), reinterpret_cast<char*>(stored.data()), bytes, &err) : 0;
   if (size < 0 || got != static_cast<long>(bytes)) return {Failure::kSekRead, {}, err};
   for (std::uint32_t& v : stored) {  // stored little-endian, whatever the machine
     const auto* b = reinterpret_cast<const unsigned char*>(&v);

@@ -11,8 +11,7 @@ using lstconv::testing::listing;
 
 const std::string kExe = LSTCONV_EXE;
 
-const std::string kTitle =
-    "\r\nTrevik soft: Convert ORVAS listing to SJASM source file 1.00\r\n";
+const std::string kTitle = "\r\nTrevik soft: Convert ORVAS listing to SJASM source file 1.00\r\n";
 const std::string kUsage =
     "Usage srcfile dstfile\r\n"
     "  srcfile = source listing from ORVAS 09/2\r\n"
@@ -37,15 +36,16 @@ TEST(LstconvExe, WrongArgumentCountPrintsUsage) {
 
 TEST(LstconvExe, ConvertsListingWithCrLfLineEnds) {
   testkit::ScratchDir dir;
-  dir.write("demo.lst", "ORVAS 09/2   demo.asm   page 1\n"  // no digit first: dropped
-                        "\n" +
-                            listing({{23, "; demo"}}) +
-                            listing({{23, "start"}, {30, "ld"}, {35, "a,1"}, {55, "set a"}}, "\r\n") +
-                            listing({{23, "loop"}, {30, "djnz"}, {35, "loop"}}) +
-                            listing({{23, "Table"}, {30, "db"}, {35, "1,2"}}) +
-                            listing({{23, "lbl"}, {30, "ld.b"}, {35, "a,1"}}) +
-                            "00019\n" +  // too short: dropped
-                            listing({}) + listing({{30, "ret"}}, ""));
+  dir.write("demo.lst",
+            "ORVAS 09/2   demo.asm   page 1\n"  // no digit first: dropped
+            "\n" +
+                listing({{23, "; demo"}}) +
+                listing({{23, "start"}, {30, "ld"}, {35, "a,1"}, {55, "set a"}}, "\r\n") +
+                listing({{23, "loop"}, {30, "djnz"}, {35, "loop"}}) +
+                listing({{23, "Table"}, {30, "db"}, {35, "1,2"}}) +
+                listing({{23, "lbl"}, {30, "ld.b"}, {35, "a,1"}}) +
+                "00019\n" +  // too short: dropped
+                listing({}) + listing({{30, "ret"}}, ""));
   auto r = dir.run(kExe, {"demo.lst", "demo.asm"});
   EXPECT_EQ(r.out, converting("demo.lst", "demo.asm") + "Converted lines: [10] => [7]\r\n");
   EXPECT_EQ(r.err, "");
@@ -96,11 +96,13 @@ TEST(LstconvExe, ConvertsAPipeUpToTheEndOfText) {
   testkit::ScratchDir dir;
   for (std::size_t more : {0u, 1000000u}) {
     testkit::RunOptions options;
-    options.stdin_data = listing({{23, "start"}, {30, "ret"}}, "\r\n") + "\x1a" + std::string(more, 'z');
+    options.stdin_data =
+        listing({{23, "start"}, {30, "ret"}}, "\r\n") + "\x1a" + std::string(more, 'z');
     options.stdin_stays_open = true;
     options.kill_after_ms = 10000;
     auto r = dir.run(kExe, {"/dev/stdin", "out.asm"}, options);
-    EXPECT_EQ(r.out, converting("/dev/stdin", "out.asm") + "Converted lines: [1] => [1]\r\n") << more;
+    EXPECT_EQ(r.out, converting("/dev/stdin", "out.asm") + "Converted lines: [1] => [1]\r\n")
+        << more;
     EXPECT_EQ(r.err, "") << more;
     EXPECT_EQ(r.status, 0) << more;
     EXPECT_EQ(dir.read("out.asm"), "start\tret\r\n") << more;

@@ -58,8 +58,7 @@ TEST(ConvertLine, StatementsCommentsAndMarkers) {
       {"0" + std::string(20, 'x') + "\n", ""},  // 22 bytes with the line end
       {"0" + std::string(21, 'x'), ""},         // 22 bytes, no line end
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(convert(c.line), c.want) << testing::PrintToString(c.line);
+  for (const Case& c : cases) EXPECT_EQ(convert(c.line), c.want) << testing::PrintToString(c.line);
 }
 
 TEST(ConvertLine, DropsLinesThatAreNoListingLines) {
@@ -84,8 +83,7 @@ TEST(ConvertStream, ConvertsPiecesAcrossBlockEdges) {
   ASSERT_EQ(long_line.size(), lstconv::kMaxPiece);
   dir.write("in", "0a\r\n" + long_line + listing({{23, "x"}, {30, "ret"}}, "\r\n") +
                       listing({{23, "lbl"}}, "\x1a") + listing({{23, "after"}}));
-  const std::string want = ";" + std::string(999, 'c') + "\r\n" +
-                           "x\tret\r\n" + "lbl\r\n";
+  const std::string want = ";" + std::string(999, 'c') + "\r\n" + "x\tret\r\n" + "lbl\r\n";
   for (std::size_t block : {1u, 2u, 5u, 1023u, 1u << 16}) {
     int error = 0;
     cli::File in = cli::File::open_read(dir.file("in"), &error);

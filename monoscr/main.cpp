@@ -21,12 +21,9 @@ int run(const std::vector<std::string>& args) {
 
   monoscr::Outcome outcome = monoscr::convert(args[0], monoscr::kOutputName);
   switch (outcome.stage) {
-    case monoscr::Stage::kDone:
-      break;
+    case monoscr::Stage::kDone: break;
     case monoscr::Stage::kOpenInput:
-    case monoscr::Stage::kReadInput:
-      cli::print_system_error(args[0], outcome.error);
-      break;
+    case monoscr::Stage::kReadInput: cli::print_system_error(args[0], outcome.error); break;
     case monoscr::Stage::kCreateOutput:
     case monoscr::Stage::kWriteOutput:
       cli::print_system_error(monoscr::kOutputName, outcome.error);

@@ -10,11 +10,11 @@ namespace {
 TEST(MonoscrScreen, RowsBottomUpFromOffset62AttributesWhiteOnBlack) {
   std::vector<std::uint8_t> file(62 + 6144, 0);
   for (std::size_t i = 0; i < 62; ++i) file[i] = 0xEE;  // header bytes never reach the screen
-  file[62] = 0x81;              // first stored row: the bottom line, 191
+  file[62] = 0x81;                                      // first stored row: the bottom line, 191
   file[62 + 31] = 0x18;
-  file[62 + 190 * 32] = 0x42;   // line 1
-  file[62 + 191 * 32] = 0x24;   // the top line, 0
-  file[62 + 183 * 32] = 0x99;   // line 8
+  file[62 + 190 * 32] = 0x42;  // line 1
+  file[62 + 191 * 32] = 0x24;  // the top line, 0
+  file[62 + 183 * 32] = 0x99;  // line 8
   zxscreen::Screen s = screen_from_bmp(file);
   EXPECT_EQ(s[6112], 0x81);
   EXPECT_EQ(s[6143], 0x18);

@@ -23,8 +23,7 @@ int report(const odkroj::Outcome& o, const odkroj::Settings& s) {
   cli::Console& out = cli::out();
   int status = 0;
   switch (o.failure) {
-    case odkroj::Failure::kNone:
-      break;
+    case odkroj::Failure::kNone: break;
     case odkroj::Failure::kOpenInput:
     case odkroj::Failure::kCreateOutput: {
       const std::string& name = o.failure == odkroj::Failure::kOpenInput ? s.old_file : s.new_file;
@@ -60,14 +59,11 @@ int run(const std::vector<std::string>& args) {
   const odkroj::ParseResult parsed = odkroj::parse_args(args);
   const odkroj::Settings& s = parsed.settings;
   switch (parsed.kind) {
-    case odkroj::ParseResult::Kind::kShowUsage:
-      out.write(odkroj::kUsage);
-      return 1;
+    case odkroj::ParseResult::Kind::kShowUsage: out.write(odkroj::kUsage); return 1;
     case odkroj::ParseResult::Kind::kBadNumber:
       out.printf(odkroj::kBadHex, parsed.bad_number.c_str());
       return 1;
-    case odkroj::ParseResult::Kind::kOk:
-      break;
+    case odkroj::ParseResult::Kind::kOk: break;
   }
   out.printf(odkroj::kSummary, s.old_file.c_str(), s.new_file.c_str(), static_cast<ull>(s.offset),
              static_cast<ull>(s.offset), static_cast<ull>(s.length), static_cast<ull>(s.length));

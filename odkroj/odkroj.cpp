@@ -249,18 +249,13 @@ Outcome cut(const Settings& s, cli::Console& console, std::size_t block) {
   o.error = copy.error;
   o.position = copy.position;
   switch (copy.end) {
-    case CopyEnd::kDone:
-      break;
+    case CopyEnd::kDone: break;
     case CopyEnd::kInputEnded:
       o.size = copy.position;
       warn_shortened(console, o.size, copy.copied);
       break;
-    case CopyEnd::kShortRead:
-      o.failure = Failure::kRead;
-      break;
-    case CopyEnd::kWriteFailed:
-      o.failure = Failure::kWrite;
-      return o;
+    case CopyEnd::kShortRead: o.failure = Failure::kRead; break;
+    case CopyEnd::kWriteFailed: o.failure = Failure::kWrite; return o;
   }
   o.input_close_error = in.file.close();
   o.output_close_error = out.file.close();

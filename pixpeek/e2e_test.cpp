@@ -101,7 +101,8 @@ class PixPeekWindow : public testing::Test {
 
   // The visible windows whose title is exactly `title`.
   std::vector<std::string> windows(const std::string& title) {
-    std::istringstream ids(display_.client(kXdotool, {"search", "--onlyvisible", "--name", "^PixPeek: "}));
+    std::istringstream ids(
+        display_.client(kXdotool, {"search", "--onlyvisible", "--name", "^PixPeek: "}));
     std::vector<std::string> found;
     for (std::string id; std::getline(ids, id);)
       if (display_.client(kXdotool, {"getwindowname", id}) == title + "\n") found.push_back(id);
@@ -149,12 +150,14 @@ class PixPeekWindow : public testing::Test {
     in.get();
     auto at = static_cast<std::size_t>(in.tellg());
     if (magic != "P6" || max != 255 || !in) return {};
-    std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    std::size_t count =
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     if (ppm.size() < at + 3 * count) return {};
     const auto* rgb = reinterpret_cast<const unsigned char*>(ppm.data() + at);
     image.pixels.resize(count);
     for (std::size_t i = 0; i < count; ++i)
-      image.pixels[i] = std::uint32_t{rgb[3 * i]} << 16 | std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+      image.pixels[i] =
+          std::uint32_t{rgb[3 * i]} << 16 | std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
     return image;
   }
 
@@ -179,9 +182,9 @@ class PixPeekWindow : public testing::Test {
       if (!xtest::wait_until([&] { return (row = selected_row(capture(dialog))).has_value(); },
                              kStartMs))
         return done();  // the dialog has gone
-      display_.client(kXdotool, {"mousemove", "--window", dialog, std::to_string(row->first),
-                                 std::to_string(row->second), "click", "--repeat", "2", "--delay",
-                                 "80", "1"});
+      display_.client(
+          kXdotool, {"mousemove", "--window", dialog, std::to_string(row->first),
+                     std::to_string(row->second), "click", "--repeat", "2", "--delay", "80", "1"});
       if (xtest::wait_until(done, kStartMs)) return true;
     }
     return false;
@@ -269,30 +272,33 @@ TEST_F(PixPeekWindow, ShowsTheScreenExactlyAndTogglesTheScale) {
   // Each colour's pixel count over the whole window, worked out from
   // cells_screen(): 1 bright white, 63 + 1 black, 63 blue, 1 red, the rest
   // white paper (195).
-  const Histogram single = {{0xFFFFFF, 1}, {0x000000, 64}, {0x0000C3, 63}, {0xC30000, 1},
-                            {0xC3C3C3, 256 * 192 - 129}};
+  const Histogram single = {
+      {0xFFFFFF, 1}, {0x000000, 64}, {0x0000C3, 63}, {0xC30000, 1}, {0xC3C3C3, 256 * 192 - 129}};
   Histogram double_size;
   for (auto [colour, count] : single) double_size[colour] = 4 * count;
   std::vector<std::uint32_t> pixels;
   // The first paint may come a moment after the window maps.
   EXPECT_TRUE(xtest::wait_until([&] { return histogram(pixels = capture(id).pixels) == single; }));
   ASSERT_EQ(pixels.size(), 256u * 192u);
-  const std::pair<int, std::uint32_t> spots[] = {{0, 0xFFFFFF},     {1, 0x000000},
-                                                 {8, 0x0000C3},     {15, 0xC30000},
-                                                 {16, 0xC3C3C3},    {191 * 256 + 255, 0x000000},
-                                                 {256 * 7 + 7, 0x000000}};
+  const std::pair<int, std::uint32_t> spots[] = {
+      {0, 0xFFFFFF},          {1, 0x000000},  {8, 0x0000C3},
+      {15, 0xC30000},         {16, 0xC3C3C3}, {191 * 256 + 255, 0x000000},
+      {256 * 7 + 7, 0x000000}};
   for (auto [at, rgb] : spots) EXPECT_EQ(pixels[at], rgb) << at;
 
   display_.client(kXdotool, {"windowmove", id, "100", "80"});
   ASSERT_TRUE(wait_for_geometry(id, {100, 80, 256, 192})) << geometry(id);
   right_click(id);
   EXPECT_TRUE(wait_for_geometry(id, {100, 80, 512, 384})) << geometry(id);
-  EXPECT_TRUE(xtest::wait_until([&] { return histogram(pixels = capture(id).pixels) == double_size; }));
+  EXPECT_TRUE(
+      xtest::wait_until([&] { return histogram(pixels = capture(id).pixels) == double_size; }));
   ASSERT_EQ(pixels.size(), 512u * 384u);
   for (auto [at, rgb] : spots) {
     // Pixel (x, y) is the block of 2 x 2 at (2x, 2y).
-    std::size_t x = static_cast<std::size_t>(at % 256) * 2, y = static_cast<std::size_t>(at / 256) * 2;
-    for (std::size_t corner : {y * 512 + x, y * 512 + x + 1, (y + 1) * 512 + x, (y + 1) * 512 + x + 1})
+    std::size_t x = static_cast<std::size_t>(at % 256) * 2,
+                y = static_cast<std::size_t>(at / 256) * 2;
+    for (std::size_t corner :
+         {y * 512 + x, y * 512 + x + 1, (y + 1) * 512 + x, (y + 1) * 512 + x + 1})
       EXPECT_EQ(pixels[corner], rgb) << at;
   }
   right_click(id);
@@ -345,7 +351,9 @@ std::string write_recent_list(const testkit::ScratchDir& home) {
       "<xbel version=\"1.0\"\n"
       "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
       "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n>\n"
-      "  <bookmark href=\"file://" + home.file("elsewhere.scr") + "\" added=\"2026-01-01T00:00:00Z\""
+      "  <bookmark href=\"file://" +
+      home.file("elsewhere.scr") +
+      "\" added=\"2026-01-01T00:00:00Z\""
       " modified=\"2026-01-01T00:00:00Z\" visited=\"2026-01-01T00:00:00Z\">\n"
       "    <info>\n      <metadata owner=\"http://freedesktop.org\">\n"
       "        <mime:mime-type type=\"application/octet-stream\"/>\n"
@@ -441,9 +449,13 @@ TEST_F(PixPeekWindow, DialogTakesOnlyAnExistingFile) {
   long orange = 0;
   EXPECT_TRUE(xtest::wait_until([&] { return (orange = warning_orange(capture(dialog))) >= 100; }))
       << orange;
-  send_keys(dialog, {{"key", "ctrl+a"}, {"type", "sub"}, {"key", "Return"},
-                     {"key", "ctrl+l"}, {"type", "inner.scr"}});
-  EXPECT_TRUE(press_until(dialog, "Return", [&] { return !windows("PixPeek: inner.scr").empty(); }));
+  send_keys(dialog, {{"key", "ctrl+a"},
+                     {"type", "sub"},
+                     {"key", "Return"},
+                     {"key", "ctrl+l"},
+                     {"type", "inner.scr"}});
+  EXPECT_TRUE(
+      press_until(dialog, "Return", [&] { return !windows("PixPeek: inner.scr").empty(); }));
   EXPECT_TRUE(windows("PixPeek: FILE ERROR").empty());
   EXPECT_TRUE(windows("PixPeek: sub").empty());
 }
@@ -465,8 +477,8 @@ TEST_F(PixPeekWindow, ShowsAScreenFromAPipeThatStaysOpen) {
   std::string id = wait_for_window("PixPeek: held.scr");
   EXPECT_FALSE(id.empty());
   if (!id.empty()) {
-    const Histogram single = {{0xFFFFFF, 1}, {0x000000, 64}, {0x0000C3, 63}, {0xC30000, 1},
-                              {0xC3C3C3, 256 * 192 - 129}};
+    const Histogram single = {
+        {0xFFFFFF, 1}, {0x000000, 64}, {0x0000C3, 63}, {0xC30000, 1}, {0xC3C3C3, 256 * 192 - 129}};
     EXPECT_TRUE(xtest::wait_until([&] { return histogram(capture(id).pixels) == single; }));
   }
   char rest[16];

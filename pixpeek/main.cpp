@@ -7,10 +7,10 @@
 #include "pixpeek/viewer.h"
 #include "pixpeek/window_gtk.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   return cli::run_main([&] {
     std::string path = pixpeek::command_line_path(pixpeek::raw_command_line(
-        std::span<const char *const>(argv, static_cast<std::size_t>(argc))));
+        std::span<const char* const>(argv, static_cast<std::size_t>(argc))));
     auto platform = pixpeek::make_gtk_platform();
     if (!platform) {
       cli::err().write(pixpeek::kNoDisplayText);

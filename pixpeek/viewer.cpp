@@ -24,7 +24,10 @@ std::size_t skip_blanks(std::string_view text, std::size_t at) {
 // viewer reports instead of a crash.
 struct Buffers {
   explicit Buffers(std::pmr::memory_resource* memory)
-      : path(memory), display_name(memory), message(memory), screen(1, memory),
+      : path(memory),
+        display_name(memory),
+        message(memory),
+        screen(1, memory),
         picture(kPictureSize, memory) {
     path.reserve(kTextBufferSize);
     display_name.reserve(kTextBufferSize);
@@ -79,8 +82,8 @@ bool Startup::load(Buffers& buffers) {
   }
   status_ = kStatusFileError;
   for (;;) {
-    zxscreen::ReadResult read = zxscreen::zx_read_screen(std::string(buffers.path),
-                                                         buffers.screen.front());
+    zxscreen::ReadResult read =
+        zxscreen::zx_read_screen(std::string(buffers.path), buffers.screen.front());
     if (read.failure != zxscreen::ReadFailure::kOpen) return true;
     buffers.message.assign(std::string_view(cli::system_message(buffers.path, read.error)));
     if (warn(buffers.message, Buttons::kRetryCancel) != Answer::kRetry) return false;

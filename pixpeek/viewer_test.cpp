@@ -20,11 +20,11 @@ namespace {
 class FakePlatform final : public Platform {
  public:
   std::vector<std::string> calls;
-  std::deque<Answer> answers;               // one per message box, in order
-  std::function<void()> on_message_box;     // runs before a box answers
-  std::optional<std::string> chosen_file;   // the dialog's result
+  std::deque<Answer> answers;              // one per message box, in order
+  std::function<void()> on_message_box;    // runs before a box answers
+  std::optional<std::string> chosen_file;  // the dialog's result
   std::vector<FileFilter> dialog_filters;
-  int mapped[3] = {0, 16, 16};              // entries mapped at scale 1, 2
+  int mapped[3] = {0, 16, 16};  // entries mapped at scale 1, 2
   int colours = -1;
   Picture pictures[3];
   int loop_code = 0;
@@ -86,8 +86,8 @@ TEST(ViewerStartup, NamedFileShowsInAWindowTitledWithThePathAsTyped) {
   fake.loop_code = 0;
   std::string path = dir.file("my screen.scr");
   EXPECT_EQ(run_viewer(fake, path), 0);
-  EXPECT_EQ(fake.calls, concat(kWindowAndPalette,
-                               {"title PixPeek: " + path, "pictures", "show", "loop"}));
+  EXPECT_EQ(fake.calls,
+            concat(kWindowAndPalette, {"title PixPeek: " + path, "pictures", "show", "loop"}));
 }
 
 TEST(ViewerStartup, DialogChoosesTheFileAndTheTitleShowsOnlyItsName) {
@@ -96,9 +96,9 @@ TEST(ViewerStartup, DialogChoosesTheFileAndTheTitleShowsOnlyItsName) {
   FakePlatform fake;
   fake.chosen_file = dir.file("shot.zxs");
   EXPECT_EQ(run_viewer(fake, ""), 0);
-  EXPECT_EQ(fake.calls, concat(kWindowAndPalette, {"dialog PixPeek: Select file",
-                                                   "title PixPeek: shot.zxs", "pictures", "show",
-                                                   "loop"}));
+  EXPECT_EQ(fake.calls,
+            concat(kWindowAndPalette, {"dialog PixPeek: Select file", "title PixPeek: shot.zxs",
+                                       "pictures", "show", "loop"}));
   ASSERT_EQ(fake.dialog_filters.size(), 2u);
   EXPECT_EQ(fake.dialog_filters[0].name, "ZX Screen files (*.scr,*.zxs)");
   EXPECT_EQ(fake.dialog_filters[0].patterns, "*.scr;*.zxs");
@@ -116,7 +116,8 @@ TEST(ViewerStartup, CancelledDialogEndsWithOneBeforeAnyWindowShows) {
 TEST(ViewerStartup, MissingFileAsksRetryOrCancel) {
   testkit::ScratchDir dir;
   std::string path = dir.file("late.scr");
-  std::string box = "box [PixPeek: FILE ERROR] [" + path + ": No such file or directory] Retry/Cancel";
+  std::string box =
+      "box [PixPeek: FILE ERROR] [" + path + ": No such file or directory] Retry/Cancel";
 
   FakePlatform cancel;
   cancel.answers = {Answer::kRetry, Answer::kCancel};
@@ -128,8 +129,8 @@ TEST(ViewerStartup, MissingFileAsksRetryOrCancel) {
   retry.answers = {Answer::kRetry};
   retry.on_message_box = [&] { dir.write("late.scr", ""); };
   EXPECT_EQ(run_viewer(retry, path), 0);
-  EXPECT_EQ(retry.calls, concat(kWindowAndPalette,
-                                {box, "title PixPeek: " + path, "pictures", "show", "loop"}));
+  EXPECT_EQ(retry.calls,
+            concat(kWindowAndPalette, {box, "title PixPeek: " + path, "pictures", "show", "loop"}));
 }
 
 TEST(ViewerStartup, PaletteWarning) {
@@ -199,9 +200,9 @@ TEST(ViewerPictures, ColoursAtBothScales) {
     int x, y;
     std::uint32_t rgb;
   };
-  const Case single[] = {{0, 0, 0xFFFFFF},   {1, 0, 0x000000},   {7, 7, 0x000000},
-                         {8, 0, 0x0000C3},   {15, 0, 0xC30000},  {16, 0, 0xC3C3C3},
-                         {0, 8, 0xC3C3C3},   {255, 191, 0x000000}, {254, 191, 0xC3C3C3}};
+  const Case single[] = {{0, 0, 0xFFFFFF}, {1, 0, 0x000000},     {7, 7, 0x000000},
+                         {8, 0, 0x0000C3}, {15, 0, 0xC30000},    {16, 0, 0xC3C3C3},
+                         {0, 8, 0xC3C3C3}, {255, 191, 0x000000}, {254, 191, 0xC3C3C3}};
   for (const Case& c : single) {
     EXPECT_EQ(fake.pixel(1, c.x, c.y), c.rgb) << c.x << "," << c.y;
     // At scale 2 each pixel is a block of 2 x 2.
@@ -232,10 +233,10 @@ TEST(CommandLine, PathIsTheRestAfterTheProgramName) {
   const Case cases[] = {
       {"PixPeek a.scr", "a.scr"},
       {"  \tPixPeek \t  a b.scr ", "a b.scr "},  // inner and trailing blanks stay
-      {"PixPeek \"a.scr\"", "\"a.scr\""},           // quotes stay part of the path
+      {"PixPeek \"a.scr\"", "\"a.scr\""},        // quotes stay part of the path
       {"\"/opt/my tools/PixPeek\"  x.scr", "x.scr"},
       {"\"PixPeek\"x.scr", "x.scr"},  // a quoted name ends at its quote
-      {"\"PixPeek x.scr", ""},         // an unclosed quote takes the whole line
+      {"\"PixPeek x.scr", ""},        // an unclosed quote takes the whole line
       {"PixPeek", ""},
       {"PixPeek   ", ""},
       {"", ""},
@@ -270,10 +271,8 @@ TEST(ScaleToggle, SizesAndTopLeftClamping) {
     Placement want;
   };
   const Case cases[] = {
-      {1, 100, 50, {2, 100, 50, 512, 384}},
-      {2, 100, 50, {1, 100, 50, 256, 192}},
-      {1, -40, 30, {2, 0, 30, 512, 384}},
-      {2, 20, -5, {1, 20, 0, 256, 192}},
+      {1, 100, 50, {2, 100, 50, 512, 384}},   {2, 100, 50, {1, 100, 50, 256, 192}},
+      {1, -40, 30, {2, 0, 30, 512, 384}},     {2, 20, -5, {1, 20, 0, 256, 192}},
       {1, 900, 700, {2, 900, 700, 512, 384}},  // only the left and top edges are clamped
   };
   for (const Case& c : cases) {
@@ -305,17 +304,20 @@ TEST(DialogChoice, OnlyAnExistingFileCanBeChosen) {
   ASSERT_EQ(symlink("screen.scr", dir.file("link.scr").c_str()), 0);
   ASSERT_EQ(symlink("gone.scr", dir.file("dangling.scr").c_str()), 0);
   ASSERT_EQ(symlink("folder.scr", dir.file("folder-link").c_str()), 0);
-  struct Case { std::string_view name; bool want; std::string_view note; };
-  const Case cases[] = {
-      {"screen.scr", true, ""},
-      {"empty.scr", true, ""},
-      {"link.scr", true, ""},
-      {"missing.scr", false, "missing.scr: No such file or directory"},
-      {"gone/screen.scr", false, "screen.scr: No such file or directory"},
-      {"folder.scr", false, "folder.scr: Is a directory"},
-      {"dangling.scr", false, "dangling.scr: No such file or directory"},
-      {"folder-link", false, "folder-link: Is a directory"},
-      {"screen.scr/x", false, "x: Not a directory"}};
+  struct Case {
+    std::string_view name;
+    bool want;
+    std::string_view note;
+  };
+  const Case cases[] = {{"screen.scr", true, ""},
+                        {"empty.scr", true, ""},
+                        {"link.scr", true, ""},
+                        {"missing.scr", false, "missing.scr: No such file or directory"},
+                        {"gone/screen.scr", false, "screen.scr: No such file or directory"},
+                        {"folder.scr", false, "folder.scr: Is a directory"},
+                        {"dangling.scr", false, "dangling.scr: No such file or directory"},
+                        {"folder-link", false, "folder-link: Is a directory"},
+                        {"screen.scr/x", false, "x: Not a directory"}};
   for (const Case& c : cases) {
     int error = -1;
     EXPECT_EQ(is_existing_file(dir.file(c.name), &error), c.want) << c.name;

@@ -69,9 +69,10 @@ Surface make_surface(const Picture& picture) {
   int stride = cairo_image_surface_get_stride(surface.get());
   auto row_bytes = static_cast<std::size_t>(picture.width) * sizeof(std::uint32_t);
   for (int y = 0; data && y < picture.height; ++y)
-    std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride,
-                &picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width)],
-                row_bytes);
+    std::memcpy(
+        data + static_cast<std::ptrdiff_t>(y) * stride,
+        &picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width)],
+        row_bytes);
   cairo_surface_mark_dirty(surface.get());
   return surface;
 }
@@ -107,8 +108,8 @@ Dialog warning_box(const std::string& caption, const std::string& text) {
                                              std::max(work_area().height - 160, 48));
   gtk_container_add(GTK_CONTAINER(scroller), label);
   gtk_box_pack_start(GTK_BOX(row), scroller, TRUE, TRUE, 0);
-  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box.get()))), row, TRUE,
-                     TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box.get()))), row, TRUE, TRUE,
+                     0);
   gtk_widget_show_all(row);
   fit_on_screen(window);
   return box;
@@ -242,10 +243,9 @@ class GtkPlatform final : public Platform {
 
   std::optional<std::string> choose_file(const std::string& title,
                                          std::span<const FileFilter> filters) override {
-    Dialog dialog(gtk_file_chooser_dialog_new(displayable(title).c_str(), nullptr,
-                                              GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-                                              GTK_RESPONSE_CANCEL, "_Open", kOpenResponse,
-                                              nullptr));
+    Dialog dialog(gtk_file_chooser_dialog_new(
+        displayable(title).c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Open", kOpenResponse, nullptr));
     gtk_dialog_set_default_response(GTK_DIALOG(dialog.get()), kOpenResponse);
     g_signal_connect(dialog.get(), "key-press-event", G_CALLBACK(on_dialog_key), nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());

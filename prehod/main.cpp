@@ -20,13 +20,9 @@ int report(const prehod::Result& r, const prehod::Settings& s) {
       cli::out().printf(prehod::kSameFile, s.new_file.c_str());
       break;
     case prehod::Failure::kOpenInput:
-    case prehod::Failure::kRead:
-      cli::print_system_error(s.old_file, r.error);
-      break;
+    case prehod::Failure::kRead: cli::print_system_error(s.old_file, r.error); break;
     case prehod::Failure::kOpenOutput:
-    case prehod::Failure::kWrite:
-      cli::print_system_error(s.new_file, r.error);
-      break;
+    case prehod::Failure::kWrite: cli::print_system_error(s.new_file, r.error); break;
   }
   return r.failure == prehod::Failure::kNone ? 0 : 1;
 }

@@ -35,21 +35,22 @@ std::string mixed_screen() {
 TEST(RastorExe, NoArgumentsPrintsUsage) {
   testkit::ScratchDir dir;
   auto r = dir.run(kExe, {});
-  EXPECT_EQ(r.out, kBanner + testkit::crlf(
-      "Usage: RASTOR [options] file1 [options] [file2 ...]\n"
-      "  Options for inverse:\n"
-      "    -n ... normal\n"
-      "    -i ... inverse\n"
-      "  Options for colours:\n"
-      "    -c ... colours\n"
-      "    -g ... grayscale\n"
-      "    -m ... monochrom\n"
-      "  Special option for border:\n"
-      "    -X ... X=0..7 border color\n"
-      "  You can use wildcards '*' and '?' in filenames.\n"
-      "Converts ZX Spectrum screens to 256x192 windows bitmaps,\n"
-      "or generate 320x240 windows bitmaps if switch -0..-7 present.\n"
-      "Options -c, -g generates 16 colors, -m generates monochrom bitmap.\n"));
+  EXPECT_EQ(r.out,
+            kBanner + testkit::crlf(
+                          "Usage: RASTOR [options] file1 [options] [file2 ...]\n"
+                          "  Options for inverse:\n"
+                          "    -n ... normal\n"
+                          "    -i ... inverse\n"
+                          "  Options for colours:\n"
+                          "    -c ... colours\n"
+                          "    -g ... grayscale\n"
+                          "    -m ... monochrom\n"
+                          "  Special option for border:\n"
+                          "    -X ... X=0..7 border color\n"
+                          "  You can use wildcards '*' and '?' in filenames.\n"
+                          "Converts ZX Spectrum screens to 256x192 windows bitmaps,\n"
+                          "or generate 320x240 windows bitmaps if switch -0..-7 present.\n"
+                          "Options -c, -g generates 16 colors, -m generates monochrom bitmap.\n"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 1);
 
@@ -62,21 +63,27 @@ TEST(RastorExe, SettingsHoldFromWhereTheyStand) {
   testkit::ScratchDir dir;
   for (const char* name : {"a.scr", "b.scr", "c.scr", "d.scr"}) dir.write(name, "");
   auto r = dir.run(kExe, {"a.scr", "-g", "b.scr", "-3", "c.scr", "-i", "-c", "d.scr"});
-  EXPECT_EQ(r.out, kBanner + testkit::crlf("a.scr => a.bmp ... ok.\n"
-                                           "b.scr => b.bmp ... ok.\n"
-                                           "c.scr => c.bmp ... ok.\n"
-                                           "d.scr => d.bmp ... ok.\n") +
+  EXPECT_EQ(r.out, kBanner +
+                       testkit::crlf("a.scr => a.bmp ... ok.\n"
+                                     "b.scr => b.bmp ... ok.\n"
+                                     "c.scr => c.bmp ... ok.\n"
+                                     "d.scr => d.bmp ... ok.\n") +
                        summary(4));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 
-  struct Want { const char* name; std::size_t size; std::uint32_t width; unsigned char grey1;
-                unsigned char corner, centre; };
+  struct Want {
+    const char* name;
+    std::size_t size;
+    std::uint32_t width;
+    unsigned char grey1;
+    unsigned char corner, centre;
+  };
   const Want wants[] = {
-      {"a.bmp", 24694, 256, 0, 0x77, 0x77},  // colour: entry 1 is blue (195, 0, 0, 0)
-      {"b.bmp", 24694, 256, 28, 0x77, 0x77}, // grayscale
-      {"c.bmp", 38518, 320, 28, 0x33, 0x77}, // grayscale, border 3
-      {"d.bmp", 38518, 320, 0, 0x33, 0x00},  // colour, border 3, inverse
+      {"a.bmp", 24694, 256, 0, 0x77, 0x77},   // colour: entry 1 is blue (195, 0, 0, 0)
+      {"b.bmp", 24694, 256, 28, 0x77, 0x77},  // grayscale
+      {"c.bmp", 38518, 320, 28, 0x33, 0x77},  // grayscale, border 3
+      {"d.bmp", 38518, 320, 0, 0x33, 0x00},   // colour, border 3, inverse
   };
   for (const Want& w : wants) {
     std::string bmp = dir.read(w.name);
@@ -111,11 +118,13 @@ TEST(RastorExe, FailedFilesAreReportedNotCountedAndTheRunGoesOn) {
   const std::string long_name(2044, 'n');
 
   auto r = dir.run(kExe, {"a.scr", "missing.scr", long_name, "d.scr", "full.scr", "b.scr"});
-  EXPECT_EQ(r.out, kBanner + testkit::crlf("a.scr => a.bmp ... ok.\n"
-                                           "missing.scr" + long_name +
-                                           "d.scr => d.bmp"
-                                           "full.scr => full.bmp: write error\n\n"
-                                           "b.scr => b.bmp ... ok.\n") +
+  EXPECT_EQ(r.out, kBanner +
+                       testkit::crlf("a.scr => a.bmp ... ok.\n"
+                                     "missing.scr" +
+                                     long_name +
+                                     "d.scr => d.bmp"
+                                     "full.scr => full.bmp: write error\n\n"
+                                     "b.scr => b.bmp ... ok.\n") +
                        summary(2));
   EXPECT_EQ(r.err, testkit::crlf("No such file or directory\n"
                                  "File name too long\n"
@@ -149,10 +158,11 @@ TEST(RastorExe, QuotedPatternsAreExpandedAndAnInputCanBeItsOwnOutput) {
   dir.write("two.scr", "");
   dir.write("x.bmp", std::string(6144, '\xFF'));  // read as a screen, then replaced
   auto r = dir.run(kExe, {"-m", "*.scr", "x.bmp", "none*.scr"});
-  EXPECT_EQ(r.out, kBanner + testkit::crlf("one.scr => one.bmp ... ok.\n"
-                                           "two.scr => two.bmp ... ok.\n"
-                                           "x.bmp => x.bmp ... ok.\n"
-                                           "none*.scr") +
+  EXPECT_EQ(r.out, kBanner +
+                       testkit::crlf("one.scr => one.bmp ... ok.\n"
+                                     "two.scr => two.bmp ... ok.\n"
+                                     "x.bmp => x.bmp ... ok.\n"
+                                     "none*.scr") +
                        summary(3));
   EXPECT_EQ(r.err, testkit::crlf("No such file or directory\n"));
   std::string x = dir.read("x.bmp");
@@ -194,8 +204,8 @@ TEST(RastorExe, FifoWhoseWriterStaysIsReadUpToTheScreen) {
   testkit::RunOptions options;
   options.kill_after_ms = 10000;
   auto r = dir.run(kExe, {"f.scr", "s"}, options);
-  EXPECT_EQ(r.out, kBanner + testkit::crlf("f.scr => f.bmp ... ok.\ns => s.bmp ... ok.\n") +
-                       summary(2));
+  EXPECT_EQ(r.out,
+            kBanner + testkit::crlf("f.scr => f.bmp ... ok.\ns => s.bmp ... ok.\n") + summary(2));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("f.bmp"), dir.read("s.bmp"));
   char rest[16];
@@ -213,7 +223,11 @@ mode_t mode_of(const std::string& path) {
 // into a read-only file; anyone else is refused it.
 TEST(RastorExe, ReplacedPictureGetsTheModeOfANewFile) {
   const bool root = ::geteuid() == 0;
-  struct Case { mode_t before; const char* umask; mode_t after; };
+  struct Case {
+    mode_t before;
+    const char* umask;
+    mode_t after;
+  };
   const Case cases[] = {{0200, "022", 0644}, {0444, "022", 0644}, {04755, "022", 0644},
                         {0600, "022", 0644}, {0666, "077", 0600}, {0, "002", 0664}};
   for (const Case& c : cases) {
@@ -259,12 +273,14 @@ std::string decode_ppm(const testkit::ScratchDir& dir, const std::string& bmp) {
   return r.out;
 }
 
-struct Rgb { int r, g, b; };
+struct Rgb {
+  int r, g, b;
+};
 // The palettes as red, green, blue.
-const Rgb kColours[16] = {{0, 0, 0},       {0, 0, 195},     {195, 0, 0},     {195, 0, 195},
-                          {0, 195, 0},     {0, 195, 195},   {195, 195, 0},   {195, 195, 195},
-                          {0, 0, 0},       {0, 0, 255},     {255, 0, 0},     {255, 0, 255},
-                          {0, 255, 0},     {0, 255, 255},   {255, 255, 0},   {255, 255, 255}};
+const Rgb kColours[16] = {{0, 0, 0},   {0, 0, 195},   {195, 0, 0},   {195, 0, 195},
+                          {0, 195, 0}, {0, 195, 195}, {195, 195, 0}, {195, 195, 195},
+                          {0, 0, 0},   {0, 0, 255},   {255, 0, 0},   {255, 0, 255},
+                          {0, 255, 0}, {0, 255, 255}, {255, 255, 0}, {255, 255, 255}};
 const int kGreys[16] = {0, 28, 56, 82, 110, 138, 166, 195, 0, 36, 73, 109, 146, 182, 219, 255};
 
 // What pixel (x, y) of the 320 x 240 or 256 x 192 picture should show.
@@ -295,12 +311,17 @@ TEST(RastorExe, ImageMagickSeesThePaletteColoursInEveryLayout) {
   testkit::ScratchDir dir;
   const std::string screen = mixed_screen();
   dir.write("s.scr", screen);
-  struct Case { std::vector<std::string> options; char mode; bool inverse; int border; };
+  struct Case {
+    std::vector<std::string> options;
+    char mode;
+    bool inverse;
+    int border;
+  };
   const Case cases[] = {
-      {{"-c"}, 'c', false, -1},       {{"-c", "-i", "-6"}, 'c', true, 6},
-      {{"-g", "-i"}, 'g', true, -1},  {{"-g", "-2"}, 'g', false, 2},
-      {{"-m"}, 'm', false, -1},       {{"-m", "-i"}, 'm', true, -1},
-      {{"-m", "-5"}, 'm', false, 5},  {{"-m", "-i", "-4"}, 'm', true, 4},
+      {{"-c"}, 'c', false, -1},      {{"-c", "-i", "-6"}, 'c', true, 6},
+      {{"-g", "-i"}, 'g', true, -1}, {{"-g", "-2"}, 'g', false, 2},
+      {{"-m"}, 'm', false, -1},      {{"-m", "-i"}, 'm', true, -1},
+      {{"-m", "-5"}, 'm', false, 5}, {{"-m", "-i", "-4"}, 'm', true, 4},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.options;

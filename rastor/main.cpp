@@ -23,17 +23,13 @@ void report(const rastor::Outcome& outcome) {
   out.write(rastor::kArrow);
   out.write(outcome.output);
   switch (outcome.stage) {
-    case rastor::Stage::kDone:
-      out.write(rastor::kOk);
-      return;
+    case rastor::Stage::kDone: out.write(rastor::kOk); return;
     case rastor::Stage::kWrite:
       // The tool's own words on the console, and why on standard error.
       out.write(rastor::kWriteError);
       cli::print_system_error(outcome.output, outcome.error);
       return;
-    default:
-      cli::print_system_text(outcome.error);
-      return;
+    default: cli::print_system_text(outcome.error); return;
   }
 }
 

@@ -39,10 +39,8 @@ Layout layout_for(const Settings& s) {
               s.inverse_mask
                   ? std::span<const zxscreen::PaletteEntry>(zxscreen::kMonoPaletteInverse)
                   : std::span<const zxscreen::PaletteEntry>(zxscreen::kMonoPalette)};
-    case ColourMode::kGrey:
-      return {width, height, 4, width / 2, zxscreen::kGreyPalette};
-    case ColourMode::kColour:
-      break;
+    case ColourMode::kGrey: return {width, height, 4, width / 2, zxscreen::kGreyPalette};
+    case ColourMode::kColour: break;
   }
   return {width, height, 4, width / 2, zxscreen::kColourPalette};
 }

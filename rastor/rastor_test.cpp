@@ -20,8 +20,8 @@ zxscreen::Screen white_screen() {
 
 TEST(RastorOptions, ThirteenOptionsInEitherCaseEverythingElseIsAFile) {
   Settings s;
-  const char* const options[] = {"-n", "-i", "-c", "-g", "-m", "-0", "-1", "-2", "-3", "-4",
-                                 "-5", "-6", "-7", "-N", "-I", "-C", "-G", "-M"};
+  const char* const options[] = {"-n", "-i", "-c", "-g", "-m", "-0", "-1", "-2", "-3",
+                                 "-4", "-5", "-6", "-7", "-N", "-I", "-C", "-G", "-M"};
   for (const char* o : options) EXPECT_TRUE(apply_option(o, s)) << o;
   const char* const files[] = {"-8", "-x", "-", "--i", "i", "-ii", "-m ", "", "/m"};
   for (const char* f : files) EXPECT_FALSE(apply_option(f, s)) << f;
@@ -45,13 +45,18 @@ TEST(RastorOptions, ThirteenOptionsInEitherCaseEverythingElseIsAFile) {
 }
 
 TEST(RastorOutputName, ShortExtensionReplacedLongOneKept) {
-  struct Case { const char* arg; const char* name; };
+  struct Case {
+    const char* arg;
+    const char* name;
+  };
   const Case cases[] = {
-      {"GAME.SCR", "GAME.bmp"},   {"a.b.c", "a.b.bmp"},         {"name", "name.bmp"},
-      {"pic.data", "pic.data.bmp"}, {"x.bmp", "x.bmp"},         {"ab.cde", "ab.bmp"},
-      {".scr", ".bmp"},           {"abc.", "abc.bmp"},          {"a.", "a.bmp"},
-      {"", ".bmp"},               {"d/x.scr", "d/x.bmp"},       {"../s", "../s.bmp"},
-      {"a.b/c", "a.b/c.bmp"},     {"dir.x/file", "dir.x/file.bmp"},
+      {"GAME.SCR", "GAME.bmp"}, {"a.b.c", "a.b.bmp"},
+      {"name", "name.bmp"},     {"pic.data", "pic.data.bmp"},
+      {"x.bmp", "x.bmp"},       {"ab.cde", "ab.bmp"},
+      {".scr", ".bmp"},         {"abc.", "abc.bmp"},
+      {"a.", "a.bmp"},          {"", ".bmp"},
+      {"d/x.scr", "d/x.bmp"},   {"../s", "../s.bmp"},
+      {"a.b/c", "a.b/c.bmp"},   {"dir.x/file", "dir.x/file.bmp"},
   };
   for (const Case& c : cases) EXPECT_EQ(output_name(c.arg), c.name) << c.arg;
 }
@@ -60,21 +65,28 @@ TEST(RastorBmp, HeaderOfTheColourPictureByteForByte) {
   ImageBuffer buffer;
   auto image = build_bmp(white_screen(), Settings{}, buffer);
   ASSERT_EQ(image.size(), 24694u);
-  const std::vector<std::uint8_t> want = {
-      'B', 'M', 0x76, 0x60, 0, 0, 0, 0, 0, 0, 118, 0, 0, 0,    // file header
-      40, 0, 0, 0, 0, 1, 0, 0, 192, 0, 0, 0, 1, 0, 4, 0,        // size, 256 x 192, 1 plane, 4 bits
-      0, 0, 0, 0, 0, 0x60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,        // no compression, 24576 bytes
-      0, 0, 0, 0, 0, 0, 0, 0,                                   // colours used, important
-      0, 0, 0, 0, 195, 0, 0, 0, 0, 0, 195, 0, 195, 0, 195, 0,   // black, blue, red, magenta
-      0, 195, 0, 0, 195, 195, 0, 0, 0, 195, 195, 0, 195, 195, 195, 0,
-      0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 0, 255, 0, 255, 0,
-      0, 255, 0, 0, 255, 255, 0, 0, 0, 255, 255, 0, 255, 255, 255, 0};
+  const std::
+      vector<std::uint8_t>
+          want = {'B', 'M', 0x76, 0x60, 0,   0,    0,   0, 0,   0,   118, 0, 0,   0,  // file header
+                  40,  0,   0,    0,    0,   1,    0,   0, 192, 0,   0,   0, 1,   0,
+                  4,   0,  // size, 256 x 192, 1 plane, 4 bits
+                  0,   0,   0,    0,    0,   0x60, 0,   0, 0,   0,   0,   0, 0,   0,
+                  0,   0,                                   // no compression, 24576 bytes
+                  0,   0,   0,    0,    0,   0,    0,   0,  // colours used, important
+                  0,   0,   0,    0,    195, 0,    0,   0, 0,   0,   195, 0, 195, 0,
+                  195, 0,  // black, blue, red, magenta
+                  0,   195, 0,    0,    195, 195,  0,   0, 0,   195, 195, 0, 195, 195,
+                  195, 0,   0,    0,    0,   0,    255, 0, 0,   0,   0,   0, 255, 0,
+                  255, 0,   255,  0,    0,   255,  0,   0, 255, 255, 0,   0, 0,   255,
+                  255, 0,   255,  255,  255, 0};
   EXPECT_EQ(std::vector<std::uint8_t>(image.begin(), image.begin() + 118), want);
 }
 
 TEST(RastorBmp, FourLayoutsAndTheirPalettes) {
   struct Case {
-    ColourMode mode; std::uint8_t mask; int border;
+    ColourMode mode;
+    std::uint8_t mask;
+    int border;
     std::uint32_t file_size, offset, width, height, bits, image_size;
     std::vector<std::uint8_t> palette_start;  // the first two entries
   };
@@ -89,8 +101,8 @@ TEST(RastorBmp, FourLayoutsAndTheirPalettes) {
   };
   ImageBuffer buffer;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " mask " << int(c.mask)
-                                    << " border " << c.border);
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << int(c.mode) << " mask " << int(c.mask) << " border " << c.border);
     auto image = build_bmp(white_screen(), Settings{c.mask, c.mode, c.border}, buffer);
     ASSERT_EQ(image.size(), c.file_size);
     EXPECT_EQ(le32(image, 2), c.file_size);
@@ -110,8 +122,8 @@ void expect_framed(std::span<const std::uint8_t> pixels, std::size_t row_bytes,
                    std::uint8_t inside) {
   for (std::size_t row = 0; row < 240; ++row)
     for (std::size_t col = 0; col < row_bytes; ++col) {
-      bool in = row >= 24 && row < 216 && col >= screen_column &&
-                col < screen_column + screen_bytes;
+      bool in =
+          row >= 24 && row < 216 && col >= screen_column && col < screen_column + screen_bytes;
       ASSERT_EQ(pixels[row * row_bytes + col], in ? inside : border) << row << "," << col;
     }
 }

@@ -38,9 +38,9 @@ TEST(SpeechgenExe, DialogueAndSentences) {
     int sentences;
   };
   const Case cases[] = {
-      {"1\n", "jednou vetou.", 1}, {"21\n", "jednou vetou.", 1}, {"100\n", "jednou vetou.", 1},
-      {"-5\n", "jednou vetou.", 1}, {"0\n", "0 vetami.", 0},     {"2\n", "2 vetami.", 2},
-      {"20\n", "20 vetami.", 20},  {"abc\n", "jednou vetou.", 1}, {"", "jednou vetou.", 1},
+      {"1\n", "jednou vetou.", 1},  {"21\n", "jednou vetou.", 1},  {"100\n", "jednou vetou.", 1},
+      {"-5\n", "jednou vetou.", 1}, {"0\n", "0 vetami.", 0},       {"2\n", "2 vetami.", 2},
+      {"20\n", "20 vetami.", 20},   {"abc\n", "jednou vetou.", 1}, {"", "jednou vetou.", 1},
   };
   ASSERT_EQ(all_sentences().size(), 10000u);
   testkit::ScratchDir dir;

@@ -12,9 +12,8 @@ const std::array<Column, kColumns> kPhrases = {{
     {"realizacia vytycenych planovanych uloh", "ramec a miesto vychovy kadrov",
      "stabilny kvantitativny vzrast a sfera nasej aktivity", "vytvorena struktura organizacie",
      "novy model organizacnej cinnosti", "dalsi rozvoj roznych foriem cinnosti",
-     "stale informacno - propagandisticke zabezpecenie nasej prace",
-     "upevnenie a rozvoj struktur", "konzultacia so sirokym aktivom",
-     "pociatok kazdodennej prace na poli formovania pozicie"},
+     "stale informacno - propagandisticke zabezpecenie nasej prace", "upevnenie a rozvoj struktur",
+     "konzultacia so sirokym aktivom", "pociatok kazdodennej prace na poli formovania pozicie"},
     {"hra zavaznu ulohu pri vytvarani", "vyzaduje od nas analyzy",
      "vyzaduje najdenie a jednoznacne upresnenie", "napomaha priprave a realizacii",
      "zabezpecuje sirokemu okruhu specialistov ucast pri tvorbe",
@@ -66,7 +65,8 @@ std::string announcement(int count) {
 
 std::string sentence(const RandomSource& random) {
   std::array<int, kColumns> index{};
-  for (int column = kColumns - 1; column >= 0; --column) index[column] = random() % kPhrasesPerColumn;
+  for (int column = kColumns - 1; column >= 0; --column)
+    index[column] = random() % kPhrasesPerColumn;
   std::string line;
   for (int column = 0; column < kColumns; ++column) {
     if (column) line += ' ';

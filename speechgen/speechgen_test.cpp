@@ -17,9 +17,15 @@ TEST(Speechgen, ReadsTheAnswerLikeADecimalInteger) {
     std::string_view in;
     std::optional<long> want;
   };
-  const Case cases[] = {{"5\n", 5},        {"  \t\n 12x", 12}, {"-5\n", -5},   {"+3", 3},
-                        {"007", 7},        {"", std::nullopt}, {"abc\n", std::nullopt},
-                        {"- 4", std::nullopt}, {"\n\n", std::nullopt},
+  const Case cases[] = {{"5\n", 5},
+                        {"  \t\n 12x", 12},
+                        {"-5\n", -5},
+                        {"+3", 3},
+                        {"007", 7},
+                        {"", std::nullopt},
+                        {"abc\n", std::nullopt},
+                        {"- 4", std::nullopt},
+                        {"\n\n", std::nullopt},
                         {"99999999999999999999999", LONG_MAX}};
   for (const Case& c : cases) EXPECT_EQ(speechgen::read_count(chars_of(c.in)), c.want) << c.in;
 }
@@ -29,8 +35,8 @@ TEST(Speechgen, BoundsTheCount) {
     std::optional<long> answer;
     int want;
   };
-  const Case cases[] = {{0, 0},   {1, 1},    {2, 2},          {20, 20},
-                        {21, 1},  {100, 1},  {-5, 1},         {std::nullopt, 1},
+  const Case cases[] = {{0, 0},        {1, 1},        {2, 2},  {20, 20},
+                        {21, 1},       {100, 1},      {-5, 1}, {std::nullopt, 1},
                         {LONG_MAX, 1}, {-LONG_MAX, 1}};
   for (const Case& c : cases) EXPECT_EQ(speechgen::bound_count(c.answer), c.want);
 }
@@ -58,16 +64,15 @@ TEST(Speechgen, RunsTheDialogueInOrder) {
   std::string seen_at_answer, seen_at_draw;
   auto answer = chars_of(" 2\n");
   int draws = 0;
-  int status = speechgen::run(
-      [&](std::string_view text) { out += text; },
-      [&] {
-        if (seen_at_answer.empty()) seen_at_answer = out;
-        return answer();
-      },
-      [&] {
-        if (draws++ == 0) seen_at_draw = out;
-        return 0;
-      });
+  int status = speechgen::run([&](std::string_view text) { out += text; },
+                              [&] {
+                                if (seen_at_answer.empty()) seen_at_answer = out;
+                                return answer();
+                              },
+                              [&] {
+                                if (draws++ == 0) seen_at_draw = out;
+                                return 0;
+                              });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(seen_at_answer, speechgen::kGreeting);
   const std::string announced =

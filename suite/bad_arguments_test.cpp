@@ -38,10 +38,12 @@ TEST(EveryTool, SurvivesOddArguments) {
       testkit::RunResult r = dir.run(suite::tool_path(tool), args, options);
       std::string what = tool + " with " + std::to_string(args.size()) + " arguments, first " +
                          std::to_string(args.empty() ? 0 : args[0].size()) + " bytes long";
-      EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 3) << what << ": status " << r.status;
+      EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 3)
+          << what << ": status " << r.status;
       EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << what << "\n" << r.err;
       EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << what << "\n" << r.err;
-      EXPECT_EQ(dir.read("in"), "some text\r\nwith  two   lines\n\x1a") << what << " changed its input";
+      EXPECT_EQ(dir.read("in"), "some text\r\nwith  two   lines\n\x1a")
+          << what << " changed its input";
     }
   }
 }

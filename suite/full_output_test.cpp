@@ -96,7 +96,8 @@ TEST(EveryTool, FullStandardOutputEndsWithStatusOneAndOneLine) {
     EXPECT_EQ(r.status, 1) << c.tool;
     EXPECT_EQ(r.err.substr(r.err.find_last_of('\n', r.err.size() - 2) + 1),
               "standard output: No space left on device\r\n")
-        << c.tool << "\n" << r.err;
+        << c.tool << "\n"
+        << r.err;
     EXPECT_EQ(count(r.err, kNoSpace), 1u) << c.tool << "\n" << r.err;
     EXPECT_EQ(f.dir.read("in"), kInput) << c.tool;
     covered.push_back(c.tool);

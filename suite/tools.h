@@ -19,6 +19,8 @@ inline std::vector<std::string> tool_names() {
   return names;
 }
 
-inline std::string tool_path(const std::string& name) { return std::string(TOOLS_DIR) + "/" + name; }
+inline std::string tool_path(const std::string& name) {
+  return std::string(TOOLS_DIR) + "/" + name;
+}
 
 }  // namespace suite

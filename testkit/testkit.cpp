@@ -105,7 +105,8 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args,
       if (fds[i].revents == 0) continue;
       int fd = fds[i].fd;
       if (fd == in_fd) {
-        ssize_t put = write(in_fd, options.stdin_data.data() + fed, options.stdin_data.size() - fed);
+        ssize_t put =
+            write(in_fd, options.stdin_data.data() + fed, options.stdin_data.size() - fed);
         if (put > 0) fed += static_cast<std::size_t>(put);
         if (put < 0 && errno != EAGAIN) fed = options.stdin_data.size();
         if (fed == options.stdin_data.size()) {
@@ -146,7 +147,9 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string ScratchDir::file(std::string_view name) const { return path_ + "/" + std::string(name); }
+std::string ScratchDir::file(std::string_view name) const {
+  return path_ + "/" + std::string(name);
+}
 
 void ScratchDir::write(std::string_view name, std::string_view bytes) const {
   write_file(file(name), bytes);
@@ -154,9 +157,7 @@ void ScratchDir::write(std::string_view name, std::string_view bytes) const {
 
 std::string ScratchDir::read(std::string_view name) const { return read_file(file(name)); }
 
-bool ScratchDir::exists(std::string_view name) const {
-  return std::filesystem::exists(file(name));
-}
+bool ScratchDir::exists(std::string_view name) const { return std::filesystem::exists(file(name)); }
 
 RunResult ScratchDir::run(const std::string& exe, const std::vector<std::string>& args,
                           RunOptions options) const {
@@ -217,9 +218,11 @@ std::string crlf(std::string_view text) {
 std::string fifo_writer_after(std::string_view marker, std::string_view write) {
   std::string m(marker), w(write);
   return "exec >console;"
-         "timeout 20 sh -c 'i=0; until grep -q " + m + " console || [ $i -ge 100 ];"
-         " do sleep 0.05; i=$((i+1)); done; grep -c " + m + " console >seen; " + w +
-         "' >/dev/null 2>&1 &";
+         "timeout 20 sh -c 'i=0; until grep -q " +
+         m +
+         " console || [ $i -ge 100 ];"
+         " do sleep 0.05; i=$((i+1)); done; grep -c " +
+         m + " console >seen; " + w + "' >/dev/null 2>&1 &";
 }
 
 }  // namespace testkit

@@ -16,10 +16,10 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string cwd;                       // empty: the current directory
-  std::string stdin_data;                // fed to standard input, then closed
-  std::vector<std::string> env;          // extra NAME=VALUE entries
-  std::string shell_prefix;              // e.g. "ulimit -v 131072;" runs via /bin/sh
+  std::string cwd;               // empty: the current directory
+  std::string stdin_data;        // fed to standard input, then closed
+  std::vector<std::string> env;  // extra NAME=VALUE entries
+  std::string shell_prefix;      // e.g. "ulimit -v 131072;" runs via /bin/sh
   // Standard input stays open after stdin_data went in, as a writer with
   // more to come keeps its pipe, until the tool has ended.
   bool stdin_stays_open = false;

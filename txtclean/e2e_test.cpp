@@ -129,7 +129,10 @@ TEST(TxtcleanExe, StreamInputsAreReadToTheirEnd) {
       "    Input size: 6\r\n   Output size: 8\r\n  Lines number: 2\r\n"
       "  Longest line: 2\r\n  Average line: 4.00\r\n";
   const Case cases[] = {
-      {"/dev/stdin", "", "\x01" "ab\ncd", "ab\r\ncd\r\n", report},
+      {"/dev/stdin", "",
+       "\x01"
+       "ab\ncd",
+       "ab\r\ncd\r\n", report},
       {"/dev/stdin", "", "", "", "    Input size: 0\r\n\r\nNo data to cleaning !\r\n"},
       {"fifo", "mkfifo fifo; (printf '\\001ab\\ncd' >fifo &);", "", "ab\r\ncd\r\n", report},
   };
@@ -141,8 +144,8 @@ TEST(TxtcleanExe, StreamInputsAreReadToTheirEnd) {
     auto r = dir.run(kExe, {c.name, "out"}, options);
     EXPECT_EQ(r.status, 0) << c.name << r.err;
     EXPECT_EQ(r.err, "") << c.name;
-    EXPECT_EQ(r.out, kBanner + "    Input file: " + c.name + "\r\n   Output file: out\r\n" +
-                         c.report)
+    EXPECT_EQ(r.out,
+              kBanner + "    Input file: " + c.name + "\r\n   Output file: out\r\n" + c.report)
         << c.name;
     if (c.out.empty())
       EXPECT_FALSE(dir.exists("out"));

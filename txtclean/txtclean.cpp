@@ -63,8 +63,8 @@ constexpr bool only_plain_controls(std::uint64_t w) {
 static_assert(!has_byte_below_20(0x2020202020202020) && has_byte_below_20(0xFFFFFFFFFFFFFF1F) &&
               has_byte_below_20(0x1FFFFFFFFFFFFFFF) && !has_byte_below_20(0xFFFFFFFFFFFFFFFF));
 static_assert(only_plain_controls(0) && only_plain_controls(0x1F1F0D1A0B080100) &&
-              !only_plain_controls(0x0000000000000900) && !only_plain_controls(0x0A00000000000000) &&
-              !only_plain_controls(0x2000000000000000));
+              !only_plain_controls(0x0000000000000900) &&
+              !only_plain_controls(0x0A00000000000000) && !only_plain_controls(0x2000000000000000));
 
 }  // namespace
 
@@ -150,7 +150,8 @@ Outcome failed(Failure failure, int error, std::uint64_t done = 0, std::uint64_t
 Outcome write_block(int fd, const char* data, std::size_t n) {
   std::size_t done = 0;
   cli::show_console();  // the output may be the console itself
-  if (int error = cli::write_all(fd, data, n, &done)) return failed(Failure::kShortWrite, error, done, n);
+  if (int error = cli::write_all(fd, data, n, &done))
+    return failed(Failure::kShortWrite, error, done, n);
   return {};
 }
 

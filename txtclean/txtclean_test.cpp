@@ -197,7 +197,8 @@ TEST(Txtclean, RunReportsMissingMemory) {
         ::setrlimit(RLIMIT_AS, &limit);
         cli::Console console(::open("/dev/null", O_WRONLY), true);
         txtclean::Outcome r = txtclean::run({dir.file("in"), dir.file("out")}, console, 1u << 30);
-        std::_Exit(r.failure == txtclean::Failure::kNoMemory && r.asked == (3ull << 30) + 16 ? 0 : 1);
+        std::_Exit(r.failure == txtclean::Failure::kNoMemory && r.asked == (3ull << 30) + 16 ? 0
+                                                                                             : 1);
       },
       testing::ExitedWithCode(0), "");
   EXPECT_EQ(dir.read("out"), "keep");

@@ -26,30 +26,40 @@ Screen blank_screen(std::uint8_t attr) {
 }
 
 TEST(ZxOffsets, LinesAndCells) {
-  struct Case { int y; std::size_t offset; };
-  const Case lines[] = {{0, 0},       {1, 256},     {7, 1792},    {8, 32},   {9, 288},
-                        {63, 2016},   {64, 2048},   {65, 2304},   {127, 4064}, {128, 4096},
-                        {191, 6112}};
+  struct Case {
+    int y;
+    std::size_t offset;
+  };
+  const Case lines[] = {{0, 0},     {1, 256},   {7, 1792},   {8, 32},     {9, 288},   {63, 2016},
+                        {64, 2048}, {65, 2304}, {127, 4064}, {128, 4096}, {191, 6112}};
   for (const Case& c : lines) EXPECT_EQ(zx_line_offset(c.y), c.offset) << "line " << c.y;
 
-  struct Cell { int x, y; std::size_t offset; };
-  const Cell cells[] = {{0, 0, 6144},   {7, 7, 6144},    {8, 0, 6145},
-                        {0, 8, 6176},   {17, 9, 6178},   {255, 191, 6911}};
+  struct Cell {
+    int x, y;
+    std::size_t offset;
+  };
+  const Cell cells[] = {{0, 0, 6144}, {7, 7, 6144},  {8, 0, 6145},
+                        {0, 8, 6176}, {17, 9, 6178}, {255, 191, 6911}};
   for (const Cell& c : cells)
     EXPECT_EQ(zx_attr_offset(c.x, c.y), c.offset) << "pixel " << c.x << "," << c.y;
 }
 
 TEST(ZxColour, InkPaperInverseBrightFlash) {
-  struct Case { std::uint8_t attr; bool ink; std::uint8_t mask; std::uint8_t index; };
+  struct Case {
+    std::uint8_t attr;
+    bool ink;
+    std::uint8_t mask;
+    std::uint8_t index;
+  };
   const Case cases[] = {
-      {0x38, false, kNormal, 7},  {0x38, true, kNormal, 0},    // white paper, black ink
-      {0x47, true, kNormal, 15},  {0x47, false, kNormal, 8},   // bright white on bright black
-      {0xC7, true, kNormal, 15},  {0xC7, false, kNormal, 8},   // flash changes nothing
-      {0x09, true, kInverse, 6},  {0x09, false, kInverse, 6},  // blue inverts to yellow
-      {0x49, true, kInverse, 14}, {0x49, false, kInverse, 14}, // inverse keeps bright
-      {0x15, true, kNormal, 5},   {0x15, false, kNormal, 2},   // ink cyan, paper red
-      {0x15, true, kInverse, 2},  {0x15, false, kInverse, 5},  // cyan <-> red
-      {0x23, true, kInverse, 4},  {0x23, false, kInverse, 3},  // magenta <-> green
+      {0x38, false, kNormal, 7},  {0x38, true, kNormal, 0},     // white paper, black ink
+      {0x47, true, kNormal, 15},  {0x47, false, kNormal, 8},    // bright white on bright black
+      {0xC7, true, kNormal, 15},  {0xC7, false, kNormal, 8},    // flash changes nothing
+      {0x09, true, kInverse, 6},  {0x09, false, kInverse, 6},   // blue inverts to yellow
+      {0x49, true, kInverse, 14}, {0x49, false, kInverse, 14},  // inverse keeps bright
+      {0x15, true, kNormal, 5},   {0x15, false, kNormal, 2},    // ink cyan, paper red
+      {0x15, true, kInverse, 2},  {0x15, false, kInverse, 5},   // cyan <-> red
+      {0x23, true, kInverse, 4},  {0x23, false, kInverse, 3},   // magenta <-> green
   };
   for (const Case& c : cases)
     EXPECT_EQ(zx_colour_index(c.attr, c.ink, c.mask), c.index)
@@ -58,9 +68,9 @@ TEST(ZxColour, InkPaperInverseBrightFlash) {
 
 TEST(ZxColour, PixelBitsAndTheirCells) {
   Screen s = blank_screen(0x38);
-  s[0] = 0x80;           // pixel (0, 0): bit 7 of the first byte
-  s[6143] = 0x01;        // pixel (255, 191): bit 0 of the last bitmap byte
-  s[6911] = 0x4A;        // bright, paper 1, ink 2
+  s[0] = 0x80;                      // pixel (0, 0): bit 7 of the first byte
+  s[6143] = 0x01;                   // pixel (255, 191): bit 0 of the last bitmap byte
+  s[6911] = 0x4A;                   // bright, paper 1, ink 2
   s[zx_line_offset(9) + 2] = 0x20;  // pixel (18, 9)
   s[6144 + 32 + 2] = 0x21;          // its cell: paper 4, ink 1
   EXPECT_EQ(zx_pixel_colour(s, 0, 0, kNormal), 0);
@@ -213,7 +223,7 @@ TEST(ZxRender4bit, PixelsLandBottomUpAndPacked) {
   EXPECT_EQ(picture[191 * 128 + 1], 0x88);
   EXPECT_EQ(picture[191 * 128 + 4], 0x77);  // the next cell is plain white paper
   EXPECT_EQ(picture[190 * 128 + 0], 0x8F);
-  EXPECT_EQ(picture[127], 0x12);            // line 191 is the first stored row
+  EXPECT_EQ(picture[127], 0x12);  // line 191 is the first stored row
   EXPECT_EQ(picture[126], 0x11);
 }
 
@@ -257,10 +267,10 @@ TEST(ZxBitmap1bit, LinesMoveUnchangedBothWays) {
   for (std::size_t i = 0; i < kBitmapSize; ++i) s[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
   std::vector<std::uint8_t> picture(40 * 240, 0);
   ASSERT_TRUE(zx_bitmap_to_1bit(s, picture, 40, 24 * 40 + 4));
-  EXPECT_EQ(picture[(24 + 191) * 40 + 4], s[0]);         // line 0, first byte
+  EXPECT_EQ(picture[(24 + 191) * 40 + 4], s[0]);              // line 0, first byte
   EXPECT_EQ(picture[(24 + 190) * 40 + 4 + 31], s[256 + 31]);  // line 1 is at offset 256
-  EXPECT_EQ(picture[24 * 40 + 4], s[6112]);              // line 191
-  EXPECT_EQ(picture[24 * 40 + 3], 0);                    // left of the screen untouched
+  EXPECT_EQ(picture[24 * 40 + 4], s[6112]);                   // line 191
+  EXPECT_EQ(picture[24 * 40 + 3], 0);                         // left of the screen untouched
 
   Screen back = blank_screen(0x07);
   ASSERT_TRUE(zx_bitmap_from_1bit(picture, 40, 24 * 40 + 4, back));
