@@ -9,6 +9,9 @@ cd "$root"
 bash scripts/install-deps.sh
 jobs="$(nproc)"
 
+# The layout first: it takes seconds and names the file to mend.
+bash scripts/check_format.sh
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTREVIK_WERROR=ON
 cmake --build build
 (cd build && ctest --output-on-failure -j "$jobs")
