@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the suite twice (normal, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in both builds. Both
-# treat compiler warnings as errors, so a new one stops the run.
+# Checks the layout of the C++ sources, builds the suite twice (normal,
+# and with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every
+# test in both builds, which treat compiler warnings as errors; then runs
+# the tests of the two tools that use a second thread under
+# ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
