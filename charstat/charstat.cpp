@@ -31,8 +31,7 @@ CountResult count_range(int fd, std::uint64_t from, std::uint64_t to, ByteCounts
   for (std::uint64_t at = from; at < to;) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - at));
     long got = cli::pread_some(fd, buffer.data(), want, at, &r.error);
-    if (got < 0) break;
-    if (got == 0) break;
+    if (got <= 0) break;  // the end, or a failure kept in r.error
     count_bytes(std::string_view(buffer.data(), static_cast<std::size_t>(got)), counts);
     at += static_cast<std::uint64_t>(got);
     r.bytes += static_cast<std::uint64_t>(got);

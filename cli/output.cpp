@@ -132,9 +132,8 @@ int Replacement::commit() {
   on_interrupt_.forget();  // the name now leads to the result
   if (durability_ == Durability::kNoSync) return 0;
   // The rename is durable only once the folder itself is on the disk.
-  std::string::size_type slash = target_.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string folder = folder_part(target_);
+  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);

@@ -165,12 +165,7 @@ Outcome Run::open_files() {
     // only once complete, so a failed or stopped run leaves it as it was;
     // onto the source itself, that new file is synced first.
     dest_ = cli::Destination::open(s_.destination, &s_.source, &err);
-    if (!dest_.is_open()) {
-      Outcome o{Failure::kOpen, s_.destination, err};
-      if (cli::same_file(s_.source, s_.destination))
-        o.error_name = cli::Replacement::folder_of(s_.destination);
-      return o;
-    }
+    if (!dest_.is_open()) return {Failure::kOpen, s_.destination, err};
     work = work_.create(&work_err);
   }
   switch (work) {
@@ -229,11 +224,8 @@ Outcome Run::refuse_dropping_in_place(const LineSource& reading) {
 // user hears how much that was.
 void Run::report_dropped_bytes() {
   const std::uint64_t dropped = dropped_after_end_ + dropped_after_zero_;
-  if (dropped == 0) return;
-  char line[256 + PATH_MAX];
-  int n = std::snprintf(line, sizeof line, kDroppedBytes, static_cast<unsigned long long>(dropped),
-                        s_.source.c_str());
-  if (n > 0) console_.warning(std::string_view(line, std::min<std::size_t>(n, sizeof line - 1)));
+  if (dropped != 0)
+    console_.warningf(kDroppedBytes, static_cast<unsigned long long>(dropped), s_.source.c_str());
 }
 
 Outcome Run::execute() {

@@ -21,6 +21,18 @@ void ConsoleSink::printf(const char* format, ...) {
   va_end(args);
 }
 
+void ConsoleSink::warningf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  cli::vformat_to(
+      [this](std::string_view s) {
+        warning(s);
+        return true;
+      },
+      format, args);
+  va_end(args);
+}
+
 Clock process_clock() {
   auto start = std::chrono::steady_clock::now();
   return [start] {

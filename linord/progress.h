@@ -22,6 +22,8 @@ class ConsoleSink {
   virtual void warning(std::string_view s) = 0;
   virtual void system_error(std::string_view name, int error) = 0;
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  /// printf-style, to warning().
+  void warningf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
 
 /// Milliseconds since the process started.

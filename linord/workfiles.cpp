@@ -169,8 +169,7 @@ std::string WorkFiles::keep_lines() {
     if (n != 0) kept.append("-").append(std::to_string(n));
     kept.append(".txt");
     if (::link(tmp_path.c_str(), kept.c_str()) == 0) {
-      kept_ = true;
-      remove();
+      remove();  // the lines now live under the new name alone
       return kept;
     }
     if (errno != EEXIST) break;
@@ -184,8 +183,7 @@ void WorkFiles::remove() {
   // Only names that still lead to this run's files are deleted: in a
   // folder others may write to, a name may have been taken meanwhile.
   const std::string sek_path = path(kSekName), tmp_path = path(kTmpName);
-  if ((made_ || kept_ || sek_created_) && still_names(sek_path, sek_held_.fd()))
-    ::unlink(sek_path.c_str());
+  if ((made_ || sek_created_) && still_names(sek_path, sek_held_.fd())) ::unlink(sek_path.c_str());
   if ((made_ || tmp_created_) && still_names(tmp_path, tmp_held_.fd())) ::unlink(tmp_path.c_str());
   sek_on_interrupt_.forget();
   tmp_on_interrupt_.forget();

@@ -95,7 +95,6 @@ class WorkFiles {
   bool tmp_created_ = false;       // lock() made "LINORD.TMP"
   bool sek_created_ = false;       // lock() made "LINORD.SEK"
   bool made_ = false;              // create() emptied both
-  bool kept_ = false;
   const char* refusal_ = "";
   cli::RemoveOnInterrupt tmp_on_interrupt_, sek_on_interrupt_;
 };

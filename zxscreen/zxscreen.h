@@ -37,45 +37,26 @@ using PaletteEntry = std::array<std::uint8_t, 4>;
 
 /// 16 colours: a colour number's bits are blue (0), red (1), green (2); a
 /// component that is on is 195 in the normal half and 255 in the bright half.
+// Four entries a row, as the colour numbers go.
+// clang-format off
 inline constexpr std::array<PaletteEntry, 16> kColourPalette = {{
-    {0, 0, 0, 0},
-    {195, 0, 0, 0},
-    {0, 0, 195, 0},
-    {195, 0, 195, 0},
-    {0, 195, 0, 0},
-    {195, 195, 0, 0},
-    {0, 195, 195, 0},
-    {195, 195, 195, 0},
-    {0, 0, 0, 0},
-    {255, 0, 0, 0},
-    {0, 0, 255, 0},
-    {255, 0, 255, 0},
-    {0, 255, 0, 0},
-    {255, 255, 0, 0},
-    {0, 255, 255, 0},
-    {255, 255, 255, 0},
+    {0, 0, 0, 0},       {195, 0, 0, 0},     {0, 0, 195, 0},     {195, 0, 195, 0},
+    {0, 195, 0, 0},     {195, 195, 0, 0},   {0, 195, 195, 0},   {195, 195, 195, 0},
+    {0, 0, 0, 0},       {255, 0, 0, 0},     {0, 0, 255, 0},     {255, 0, 255, 0},
+    {0, 255, 0, 0},     {255, 255, 0, 0},   {0, 255, 255, 0},   {255, 255, 255, 0},
 }};
+// clang-format on
 
 /// 16 greys rising with the colour number; each half ends at the intensity
 /// of the matching colour half (195 and 255).
+// clang-format off
 inline constexpr std::array<PaletteEntry, 16> kGreyPalette = {{
-    {0, 0, 0, 0},
-    {28, 28, 28, 0},
-    {56, 56, 56, 0},
-    {82, 82, 82, 0},
-    {110, 110, 110, 0},
-    {138, 138, 138, 0},
-    {166, 166, 166, 0},
-    {195, 195, 195, 0},
-    {0, 0, 0, 0},
-    {36, 36, 36, 0},
-    {73, 73, 73, 0},
-    {109, 109, 109, 0},
-    {146, 146, 146, 0},
-    {182, 182, 182, 0},
-    {219, 219, 219, 0},
-    {255, 255, 255, 0},
+    {0, 0, 0, 0},       {28, 28, 28, 0},    {56, 56, 56, 0},    {82, 82, 82, 0},
+    {110, 110, 110, 0}, {138, 138, 138, 0}, {166, 166, 166, 0}, {195, 195, 195, 0},
+    {0, 0, 0, 0},       {36, 36, 36, 0},    {73, 73, 73, 0},    {109, 109, 109, 0},
+    {146, 146, 146, 0}, {182, 182, 182, 0}, {219, 219, 219, 0}, {255, 255, 255, 0},
 }};
+// clang-format on
 
 /// Two entries for 1-bit pictures: a clear bit black, a set bit white.
 inline constexpr std::array<PaletteEntry, 2> kMonoPalette = {{{0, 0, 0, 0}, {255, 255, 255, 0}}};
@@ -118,8 +99,8 @@ struct ReadResult {
 /// Fills `screen` from the file at `path`: bitmap 0 and attributes
 /// kDefaultAttr first, then up to 6912 bytes of the file over them. Size and
 /// name are never checked: a short file keeps the pre-fill where it ends,
-/// bytes after 6912 are never read (a pipe's writer is not waited for). On a failed read the
-/// pre-fill stays wherever nothing was read.
+/// bytes after 6912 are never read (a pipe's writer is not waited for). On
+/// a failed read the pre-fill stays wherever nothing was read.
 ReadResult zx_read_screen(const std::string& path, Screen& screen);
 
 /// The same, from a descriptor that is already open (read from its current
