@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -324,6 +325,31 @@ TEST(LinordSafety, RunsBesideARunThatHoldsTheWorkFiles) {
       << "the held run's result is not whole";
   EXPECT_FALSE(dir.exists("LINORD.TMP"));
   EXPECT_FALSE(dir.exists("LINORD.SEK"));
+}
+
+// A run stopped by any of the signals a user sends while it holds its
+// work files removes them and ends by that signal.
+TEST(LinordSafety, StoppedWhileHoldingTheWorkFilesLeavesNone) {
+#ifdef TREVIK_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
+#endif
+  std::string in, sorted;
+  scrambled_lines(&in, &sorted);
+  const rlimit no_core = {0, 0};  // SIGQUIT would leave a core file
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    testkit::ScratchDir dir;
+    dir.write("in.txt", in);
+    int reader = -1;
+    const pid_t pid = start_holding_run(dir, &reader);
+    EXPECT_TRUE(dir.exists("LINORD.TMP") && dir.exists("LINORD.SEK"));
+    kill(pid, sig);
+    const int status = testkit::wait_status(pid);
+    close(reader);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"in.txt", "out"}));
+  }
 }
 
 // A user's run in a folder the user may not write: lines that fit in

@@ -173,6 +173,9 @@ WorkFiles::OpenResult WorkFiles::take_sek(int* err) {
 WorkFiles::OpenResult WorkFiles::open(int* err) {
   cli::remove_on_interrupt_install();
   cli::show_console();
+  // From before a file is made until it is named for removal, an interrupt
+  // waits: it then finds the file named. Nothing here waits for long.
+  cli::InterruptsHeld held;
   if (OpenResult r = lock_tmp(err); r != OpenResult::kOk) return r;
   if (OpenResult r = take_sek(err); r != OpenResult::kOk) return r;
   if ((*err = empty_for_the_user(tmp_held_.fd())) != 0) return OpenResult::kTmpFailed;

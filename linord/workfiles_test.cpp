@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <functional>
@@ -105,6 +109,32 @@ TEST(WorkFilesLock, RunsMeetingAtTheOpenNeverTouchEachOthersFiles) {
     ASSERT_EQ(stat(dir.file("LINORD.TMP").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     held->remove();
+    EXPECT_EQ(testkit::names_in(dir.path()), std::vector<std::string>{});
+  }
+}
+
+// An interrupt that comes the moment "LINORD.TMP" has been made, before
+// the run could name it for removal, waits until it is named: the run then
+// ends by that signal and leaves no work file.
+TEST(WorkFilesLock, InterruptJustAfterTheCreateLeavesNoFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    testkit::ScratchDir dir;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(s, SIG_DFL);
+      g_after_tmp_opened = [sig] { raise(sig); };
+      WorkFiles work(dir.path());
+      int err = 0;
+      work.open(&err);
+      _exit(0);  // not reached when the signal did its work
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(testkit::names_in(dir.path()), std::vector<std::string>{});
   }
 }
