@@ -81,13 +81,14 @@ Opened open_work_file(const std::string& path, cli::File* file, const char** ref
       *err = errno;
     return *refusal ? Opened::kRefused : Opened::kFailed;
   }
-  *file = cli::File(fd);
+  cli::File found(fd);
   if (::fstat(fd, &st) != 0) {
     *err = errno;
     return Opened::kFailed;
   }
   if ((*refusal = unfit(st)) != nullptr) return Opened::kRefused;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *file = std::move(found);
   return Opened::kFound;
 }
 
