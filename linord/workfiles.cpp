@@ -150,25 +150,35 @@ WorkFiles::OpenResult WorkFiles::lock_tmp(int* err) {
 }
 
 // Only the holder of the lock on "LINORD.TMP" touches "LINORD.SEK", so a
-// file found there is left by a run that ended early.
+// file found there is normally left by a run that ended early. It is
+// locked too: should someone delete the name "LINORD.TMP" of a run in
+// progress, a later run could lock a new file of that name, but still
+// not take the segment ends of the first.
 WorkFiles::OpenResult WorkFiles::take_sek(int* err) {
   const std::string sek_path = path(kSekName);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    cli::File sek;
     refusal_ = nullptr;
-    const Opened opened = open_work_file(sek_path, &sek_held_, &refusal_, err);
+    const Opened opened = open_work_file(sek_path, &sek, &refusal_, err);
     switch (opened) {
       case Opened::kGone: continue;
       case Opened::kRefused: return OpenResult::kSekRefused;
       case Opened::kFailed: return OpenResult::kSekFailed;
       case Opened::kMade:
-        sek_created_ = true;
-        sek_on_interrupt_ = cli::RemoveOnInterrupt(sek_path);
-        return OpenResult::kOk;
-      case Opened::kFound: return OpenResult::kOk;
+      case Opened::kFound: break;
     }
+    if (::flock(sek.fd(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return OpenResult::kBusy;
+      *err = errno;
+      return OpenResult::kSekFailed;
+    }
+    if (!still_names(sek_path, sek.fd())) continue;
+    sek_created_ = opened == Opened::kMade;
+    if (sek_created_) sek_on_interrupt_ = cli::RemoveOnInterrupt(sek_path);
+    sek_held_ = std::move(sek);
+    return OpenResult::kOk;
   }
-  *err = ENOENT;
-  return OpenResult::kSekFailed;
+  return OpenResult::kBusy;
 }
 
 WorkFiles::OpenResult WorkFiles::open(int* err) {

@@ -56,8 +56,8 @@ class WorkFiles {
   ~WorkFiles() { remove(); }
 
   /// Makes both work files empty and this run's: takes the lock on
-  /// "LINORD.TMP", then "LINORD.SEK", which only the lock's holder
-  /// touches, and empties both. A run learns that it made a file only
+  /// "LINORD.TMP", then on "LINORD.SEK", which only the holder of the
+  /// first touches, and empties both. A run learns that it made a file only
   /// from an exclusive create, and empties or changes nothing before it
   /// holds the lock. Neither is followed through a symbolic link; a new
   /// one is made with mode 0600, and one that exists is taken only when it

@@ -113,6 +113,29 @@ TEST(WorkFilesLock, RunsMeetingAtTheOpenNeverTouchEachOthersFiles) {
   }
 }
 
+// Should someone delete the name "LINORD.TMP" of a run in progress, a
+// later run makes and locks a new one, but still cannot take the segment
+// ends of the first; it ends without a trace.
+TEST(WorkFilesLock, SegmentEndsStayTheHoldersWhenItsFileLosesItsName) {
+  testkit::ScratchDir dir;
+  WorkFiles holder(dir.path());
+  int err = 0;
+  ASSERT_EQ(holder.open(&err), WorkFiles::OpenResult::kOk);
+  write_segment(holder, "held\r\n");
+  ASSERT_EQ(unlink(dir.file("LINORD.TMP").c_str()), 0);
+  {
+    WorkFiles late(dir.path());
+    EXPECT_EQ(late.open(&err), WorkFiles::OpenResult::kBusy);
+  }
+  EXPECT_EQ(testkit::names_in(dir.path()), std::vector<std::string>{"LINORD.SEK"});
+  EXPECT_EQ(dir.read("LINORD.SEK"), sek_of(6));
+  std::vector<std::uint64_t> ends;
+  ASSERT_FALSE(read_segment_ends(holder, &ends).failed());
+  EXPECT_EQ(ends, std::vector<std::uint64_t>{6});
+  holder.remove();
+  EXPECT_EQ(testkit::names_in(dir.path()), std::vector<std::string>{});
+}
+
 // An interrupt that comes the moment "LINORD.TMP" has been made, before
 // the run could name it for removal, waits until it is named: the run then
 // ends by that signal and leaves no work file.
