@@ -13,6 +13,7 @@
 #include "cli/console.h"
 #include "cli/io.h"
 #include "cli/input.h"
+#include "cli/interrupt.h"
 
 namespace charstat {
 
@@ -104,6 +105,8 @@ CountResult count_file(int fd, std::uint64_t size, ByteCounts& counts, std::size
   std::vector<char> second_buf(buf.size());
   std::jthread helper;
   try {
+    // The helper keeps the interrupts blocked, so they reach the main thread.
+    cli::InterruptsHeld held;
     helper = std::jthread([&] { second_result = count_range(fd, half, size, second, second_buf); });
   } catch (const std::system_error&) {
     return count_range(fd, 0, kToTheEnd, counts, buf);  // no thread to be had

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -289,12 +291,14 @@ TEST(Destination, OtherFilesAreWrittenInPlace) {
 // An interrupt removes the files named at that moment, and only those, and
 // the process then ends by the signal itself.
 TEST(RemoveOnInterrupt, RemovesNamedFilesAndEndsByTheSignal) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     testkit::ScratchDir dir;
     for (const char* name : {"named", "forgotten", "other"}) dir.write(name, "x");
     pid_t pid = fork();
     if (pid == 0) {
-      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(s, SIG_DFL);
+      const rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
       cli::remove_on_interrupt_install();
       cli::RemoveOnInterrupt named(dir.file("named"));
       cli::RemoveOnInterrupt forgotten(dir.file("forgotten"));
@@ -308,6 +312,40 @@ TEST(RemoveOnInterrupt, RemovesNamedFilesAndEndsByTheSignal) {
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"forgotten", "other"}));
   }
+}
+
+// A signal that arrives while interrupts are held waits: the file made
+// meanwhile is armed by the time it acts, and goes with it. A thread started
+// under the hold keeps the signals blocked; the holder gets its mask back.
+TEST(InterruptsHeld, DefersTheSignalUntilReleased) {
+  testkit::ScratchDir dir;
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGTERM, SIG_DFL);
+    cli::remove_on_interrupt_install();
+    std::optional<cli::RemoveOnInterrupt> armed;
+    bool thread_blocked = false;
+    {
+      cli::InterruptsHeld held;
+      std::thread([&] {
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        thread_blocked = sigismember(&mask, SIGINT) && sigismember(&mask, SIGTERM) &&
+                         sigismember(&mask, SIGHUP) && sigismember(&mask, SIGQUIT);
+      }).join();
+      raise(SIGTERM);
+      testkit::write_file(dir.file("made"), "x");
+      testkit::write_file(dir.file("reached"), thread_blocked ? "blocked" : "open");
+      armed.emplace(dir.file("made"));
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"reached"}));
+  EXPECT_EQ(testkit::read_file(dir.file("reached")), "blocked");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,7 +24,7 @@ constexpr int kFree = 0, kFilling = 1, kArmed = 2;
 
 Slot g_slots[kSlots];
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void remove_and_end(int sig) {
   const int saved = errno;
@@ -55,6 +56,17 @@ void remove_on_interrupt_install() {
     for (int other : kSignals) ::sigaddset(&sa.sa_mask, other);
     ::sigaction(sig, &sa, nullptr);
   }
+}
+
+InterruptsHeld::InterruptsHeld() {
+  sigset_t block;
+  ::sigemptyset(&block);
+  for (int sig : kSignals) ::sigaddset(&block, sig);
+  restore_ = ::pthread_sigmask(SIG_BLOCK, &block, &previous_) == 0;
+}
+
+InterruptsHeld::~InterruptsHeld() {
+  if (restore_) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 RemoveOnInterrupt::RemoveOnInterrupt(const std::string& path) {

@@ -1,18 +1,40 @@
 // Files a run removes when it is interrupted. A tool that writes a new
 // file (a replacement, a work file) names it here while the file exists;
-// SIGINT, SIGTERM or SIGHUP then remove every named file and end the
-// process by that same signal, as a Unix tool ends when it is stopped, so
-// an interrupted run leaves no half-written or hidden file behind.
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT then remove every named file and end
+// the process by that same signal, as a Unix tool ends when it is stopped,
+// so an interrupted run leaves no half-written or hidden file behind.
 #pragma once
+
+#include <signal.h>
 
 #include <string>
 
 namespace cli {
 
-/// Catches SIGINT, SIGTERM and SIGHUP, unless the process was started with
-/// the signal ignored (a command run with nohup or in the background keeps
-/// ignoring it). Idempotent.
+/// Catches SIGINT, SIGTERM, SIGHUP and SIGQUIT, unless the process was
+/// started with the signal ignored (a command run with nohup or in the
+/// background keeps ignoring it). Idempotent.
 void remove_on_interrupt_install();
+
+/// Blocks SIGINT, SIGTERM, SIGHUP and SIGQUIT in the calling thread for as
+/// long as it lives, then restores the previous mask; a signal that arrived
+/// meanwhile is handled at that point. Hold one from before a file is created
+/// until its name is armed in a RemoveOnInterrupt.
+///
+/// A thread started while one is held inherits the block for its whole
+/// life, which is how a tool's helper threads are started: the signals then
+/// always reach the main thread, where a held block means something.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+  bool restore_ = false;
+};
 
 /// One file named for removal on an interrupt, for as long as this object
 /// lives or until forget(). The name is copied into a fixed slot, since

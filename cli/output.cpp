@@ -95,9 +95,11 @@ Replacement Replacement::create(const std::string& target, int* err, Durability 
   std::string folder = folder_part(r.target_);
   std::string base = r.target_.substr(folder.size());
   std::string temp = folder + "." + base + ".new-XXXXXX";
-  // Named for removal before it exists, so no moment is left in which an
-  // interrupt would leave it behind.
+  // The interrupts wait from before the file exists until its name is
+  // armed for removal, so no moment is left in which one would leave the
+  // file behind.
   remove_on_interrupt_install();
+  InterruptsHeld held;
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     if (err) *err = errno;

@@ -40,7 +40,7 @@ enum class Durability { kSync, kNoSync };
 /// through it means that a full disk, a failure, a kill or an interrupt at
 /// any moment leaves `target` either exactly as it was (or absent, if it
 /// was) or holding the whole result. The new file is removed on SIGINT,
-/// SIGTERM and SIGHUP (see cli/interrupt.h).
+/// SIGTERM, SIGHUP and SIGQUIT (see cli/interrupt.h).
 class Replacement {
  public:
   Replacement() = default;

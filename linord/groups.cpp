@@ -187,7 +187,7 @@ std::uint64_t expected_records(const Counters& c) {
 }  // namespace
 
 GroupsResult run_groups(const PassSettings& settings, RunState& state, LineSource& source,
-                        LineOutput& dest, LineOutput& tmp, const SegmentSink& segment_end,
+                        LineOutput& dest, const SpillTarget& spill, const SegmentSink& segment_end,
                         SegmentClasses* classes) {
   Counters& c = state.counters;
   GroupPasses passes(settings, state, source);
@@ -203,9 +203,11 @@ GroupsResult run_groups(const PassSettings& settings, RunState& state, LineSourc
     passes.show_pass1();
     if (source.exhausted()) state.progress.done();
     if (!result.spilled && !source.exhausted()) {
+      // Only now is it known that the lines need the work files.
+      out = spill(&result.outcome);
+      if (out == nullptr) return result;
       result.spilled = true;
       state.progress.count_three_passes();
-      out = &tmp;
     }
     c.expected = expected_records(c);
     state.progress.show(2, c.merged, c.expected, c.written, out->position());

@@ -27,9 +27,10 @@ TEST(RunGroups, ReadFailureIsReportedNotTakenAsEnd) {
   testkit::write_file(dir.file("out"), "");
   int out_fd = ::open(dir.file("out").c_str(), O_WRONLY);
   LineSource source(fd);
-  LineOutput dest(out_fd, "out"), tmp(out_fd, "LINORD.TMP");
-  GroupsResult result =
-      run_groups(settings, state, source, dest, tmp, [](std::uint64_t) { return 0; });
+  LineOutput dest(out_fd, "out");
+  GroupsResult result = run_groups(
+      settings, state, source, dest, [](Outcome*) { return nullptr; },
+      [](std::uint64_t) { return 0; });
   EXPECT_EQ(result.outcome.failure, Failure::kRead);
   report(result.outcome, console);
   EXPECT_EQ(console.out, "\rPass 1/2    0.00%  (0 lines, 0 bytes) \n");

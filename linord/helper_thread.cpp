@@ -1,5 +1,7 @@
 #include "linord/helper_thread.h"
 
+#include "cli/interrupt.h"
+
 namespace linord {
 
 bool HelperThread::start_thread(void (*body)(void*), void* job) {
@@ -9,6 +11,9 @@ bool HelperThread::start_thread(void (*body)(void*), void* job) {
   pthread_attr_t attr;
   if (::pthread_attr_init(&attr) != 0) return false;
   ::pthread_attr_setstacksize(&attr, stack_);
+  // The helper keeps the interrupts blocked for its whole life, so they
+  // always reach the main thread, where a file being made holds them.
+  cli::InterruptsHeld held;
   running_ = ::pthread_create(&thread_, &attr, &HelperThread::thread_main, this) == 0;
   ::pthread_attr_destroy(&attr);
   return running_;

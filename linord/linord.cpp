@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,12 +115,13 @@ class Run {
 
  private:
   Outcome open_files();
+  LineOutput* spill(Outcome* failure);
   Outcome read_source(std::uint64_t* lines, std::uint64_t* size);
   Outcome refuse_dropping_in_place(const LineSource& reading);
   void report_dropped_bytes();
   Outcome explain(Outcome o);
   Outcome sort_and_write(std::uint64_t size, std::uint64_t lines);
-  Outcome write_through_work_files(const PassSettings& settings, LineOutput& dest, LineOutput& tmp,
+  Outcome write_through_work_files(const PassSettings& settings, LineOutput& dest,
                                    const SegmentClasses* classes);
   Outcome complete_destination(LineOutput& dest);
 
@@ -127,8 +129,9 @@ class Run {
   const RunEnv& env_;
   ConsoleSink& console_;
   Order order_;
-  WorkFiles work_;
-  SegmentClasses classes_;  // where each class lies in the work file
+  WorkFiles work_;                 // made only when the lines do not fit in memory
+  std::optional<LineOutput> tmp_;  // the segments, once the work files are made
+  SegmentClasses classes_;         // where each class lies in the work file
   RunState state_;
   cli::Input source_;
   bool stream_source_ = false;  // a pipe or the like, read once into a spool
@@ -144,7 +147,7 @@ class Run {
 };
 
 Outcome Run::open_files() {
-  // A run empties its work files at the start and deletes them at the
+  // A run that needs its work files empties them, and deletes them at the
   // end: neither may be the source or the destination, by any name.
   for (const std::string* name : {&s_.source, &s_.destination})
     if (const char* work = work_.work_file_named(*name))
@@ -155,30 +158,35 @@ Outcome Run::open_files() {
   int err = 0;
   source_ = cli::open_input(s_.source, &err);
   if (!source_.file.is_open()) return {Failure::kOpen, s_.source, err};
-  // The work files are claimed before the destination is touched, so a run
-  // that finds them busy or unfit leaves alone the output of the run that
-  // has them (often the same destination, when a command is started twice).
-  int work_err = 0;
-  WorkFiles::OpenResult work = work_.lock(&work_err);
-  if (work == WorkFiles::OpenResult::kOk) {
-    // The result goes to a new file that takes the destination's place
-    // only once complete, so a failed or stopped run leaves it as it was;
-    // onto the source itself, that new file is synced first.
-    dest_ = cli::Destination::open(s_.destination, &s_.source, &err);
-    if (!dest_.is_open()) return {Failure::kOpen, s_.destination, err};
-    work = work_.create(&work_err);
-  }
-  switch (work) {
-    case WorkFiles::OpenResult::kOk: return {};
-    case WorkFiles::OpenResult::kTmpFailed: return {Failure::kOpen, kTmpName, work_err};
-    case WorkFiles::OpenResult::kSekFailed: return {Failure::kOpen, kSekName, work_err};
+  // The result goes to a new file that takes the destination's place only
+  // once complete, so a failed or stopped run leaves it as it was; onto
+  // the source itself, that new file is synced first.
+  dest_ = cli::Destination::open(s_.destination, &s_.source, &err);
+  if (!dest_.is_open()) return {Failure::kOpen, s_.destination, err};
+  return {};
+}
+
+// Makes the work files once the lines turn out not to fit in memory. The
+// messages follow a progress line, which they end first.
+LineOutput* Run::spill(Outcome* failure) {
+  int err = 0;
+  switch (work_.open(&err)) {
+    case WorkFiles::OpenResult::kOk: tmp_.emplace(work_.tmp_fd(), kTmpName); return &*tmp_;
+    case WorkFiles::OpenResult::kTmpFailed:
+      *failure = {Failure::kMakeWorkFile, kTmpName, err};
+      break;
+    case WorkFiles::OpenResult::kSekFailed:
+      *failure = {Failure::kMakeWorkFile, kSekName, err};
+      break;
     case WorkFiles::OpenResult::kTmpRefused:
-      return {Failure::kNotAWorkFile, work_.path(kTmpName), 0, work_.refusal()};
+      *failure = {Failure::kNotAWorkFile, work_.path(kTmpName), 0, work_.refusal()};
+      break;
     case WorkFiles::OpenResult::kSekRefused:
-      return {Failure::kNotAWorkFile, work_.path(kSekName), 0, work_.refusal()};
-    case WorkFiles::OpenResult::kBusy: break;
+      *failure = {Failure::kNotAWorkFile, work_.path(kSekName), 0, work_.refusal()};
+      break;
+    case WorkFiles::OpenResult::kBusy: *failure = {Failure::kBusy, {}, 0}; break;
   }
-  return {Failure::kBusy, {}, 0};
+  return nullptr;
 }
 
 // The reading pass: counts the pieces and measures the source. A stream is
@@ -268,7 +276,6 @@ Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
                         size,   s_.source,      env_.threads};
   if (settings.memory_budget == kAutoBudget) settings.memory_budget = default_memory_budget();
   LineOutput dest(dest_.fd(), s_.destination);
-  LineOutput tmp(work_.tmp_fd(), kTmpName);
   GroupsResult groups;
   // Where the classes of lines lie in the work file lets the third pass
   // merge on two CPUs.
@@ -276,14 +283,14 @@ Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
   {
     LineSource source(source_.file.fd());
     groups = run_groups(
-        settings, state_, source, dest, tmp,
+        settings, state_, source, dest, [this](Outcome* failure) { return spill(failure); },
         [this](std::uint64_t end) { return work_.append_segment_end(end); }, classes);
     dropped_after_zero_ = source.dropped_after_zero();
   }
   spilled_ = groups.spilled;
   if (groups.outcome.failed()) return groups.outcome;
   source_.file.close();
-  if (groups.spilled) return write_through_work_files(settings, dest, tmp, classes);
+  if (groups.spilled) return write_through_work_files(settings, dest, classes);
   if (Outcome o = complete_destination(dest); o.failed()) return o;
   const Counters& c = state_.counters;
   state_.progress.show(2, c.merged, c.expected, c.written, dest.position());
@@ -293,7 +300,8 @@ Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
 }
 
 Outcome Run::write_through_work_files(const PassSettings& settings, LineOutput& dest,
-                                      LineOutput& tmp, const SegmentClasses* classes) {
+                                      const SegmentClasses* classes) {
+  LineOutput& tmp = *tmp_;
   if (!tmp.finish()) return {Failure::kWrite, kTmpName, tmp.error()};
   if (int e = work_.close_tmp()) return {Failure::kClose, kTmpName, e};
   if (int e = work_.close_sek()) return {Failure::kClose, kSekName, e};
@@ -352,10 +360,21 @@ void report_failure(const Outcome& o, ConsoleSink& console) {
       return;
     case Failure::kSekRead: console.text(kSekReadProblem); return;
     case Failure::kMemory: console.text(kMallocProblem); return;
-    case Failure::kBusy: console.text(kWorkFilesBusy); return;
+    case Failure::kBusy:
+      console.text("\n");
+      console.text(kWorkFilesBusy);
+      return;
+    case Failure::kMakeWorkFile:
+      console.text("\n");
+      console.system_error(o.name, o.error);
+      console.printf(kCantMakeWorkFile, o.name.c_str());
+      return;
     case Failure::kSameFifo: console.printf(kSameFifo, o.name.c_str()); return;
     case Failure::kIsWorkFile: console.printf(kIsWorkFile, o.name.c_str(), o.detail); return;
-    case Failure::kNotAWorkFile: console.printf(kNotAWorkFile, o.name.c_str(), o.detail); return;
+    case Failure::kNotAWorkFile:
+      console.text("\n");
+      console.printf(kNotAWorkFile, o.name.c_str(), o.detail);
+      return;
     case Failure::kWouldDrop: console.printf(kWouldDrop, o.name.c_str()); return;
   }
 }

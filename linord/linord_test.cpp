@@ -351,6 +351,9 @@ TEST(Run, SameFileKeepsEveryLineThroughWorkFiles) {
   EXPECT_EQ(dir.read("f.txt"), "a\r\nb\r\nc\r\n");
 }
 
+// While a run holds the work files, a run whose lines fit in memory never
+// needs them and sorts as usual; one that needs them is told they are in
+// use once it knows, and leaves them and its destination alone.
 TEST(Run, SecondRunLeavesTheWorkFilesOfARunInProgress) {
   testkit::ScratchDir dir;
   dir.write("in.txt", "b\na\n");
@@ -358,17 +361,24 @@ TEST(Run, SecondRunLeavesTheWorkFilesOfARunInProgress) {
   int err = 0;
   ASSERT_EQ(first.open(&err), WorkFiles::OpenResult::kOk);
   ASSERT_EQ(first.append_segment_end(7), 0);
-  testkit::write_file(dir.file("LINORD.TMP"), "segment");
+  ASSERT_EQ(write(first.tmp_fd(), "segment", 7), 7);
 
-  Console r = sort_in(dir, {"in.txt"});
+  Console r = sort_in(dir, {"in.txt", "small.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("small.txt"), "a\r\nb\r\n");
+  // One line per chunk and per group: these lines need the work files.
+  r = sort_in(dir, {"in.txt"}, 1, 0);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kWorkFilesBusy);
+  EXPECT_EQ(r.out.substr(r.out.rfind('\r')),
+            "\rPass 1/2   50.00%  (1 lines, 3 bytes) \n" + std::string(kWorkFilesBusy));
   EXPECT_FALSE(dir.exists("in.txt.srt")) << "a busy run touches no file";
   EXPECT_EQ(dir.read("LINORD.TMP"), "segment");
   EXPECT_EQ(dir.read("LINORD.SEK"), std::string("\7\0\0\0", 4));
+  EXPECT_EQ(testkit::names_in(dir.path()),
+            (std::vector<std::string>{"LINORD.SEK", "LINORD.TMP", "in.txt", "small.txt"}));
 
   first.remove();  // the first run ends; now the files are free
-  r = sort_in(dir, {"in.txt"});
+  r = sort_in(dir, {"in.txt"}, 1, 0);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("in.txt.srt"), "a\r\nb\r\n");
 }

@@ -13,6 +13,7 @@ enum class Failure {
   kSameFifo,      // source and destination are one FIFO, which cannot be rewritten
   kIsWorkFile,    // `name` is the work file `detail`: refused before any file is touched
   kNotAWorkFile,  // the work file `name` is `detail` (a link, a FIFO ...): refused
+  kMakeWorkFile,  // the work file `name` is needed and cannot be made: system error
   kWouldDrop,     // sorted onto itself, the source `name` would lose bytes text mode drops
   kBusy,          // another run holds the work files of this folder
   kRead,          // reading the source failed: a line end, then the system error

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,19 +74,40 @@ testkit::RunResult run_bounded(const testkit::ScratchDir& dir,
   return dir.run("/usr/bin/timeout", bounded);
 }
 
-// A source or destination that is a work file, and anything unfit standing
-// where a work file goes, is refused before any file is touched: one
-// message naming it, status 1, every file (and what a link points at) as it
-// was, and the FIFOs and links still there.
-TEST(LinordSafety, WorkFileNamesAndUnfitWorkFilesAreRefused) {
+// 400,000 scrambled lines, which go through the work files under a 9000 KiB
+// address-space limit, and their sorted form.
+void scrambled_lines(std::string* in, std::string* sorted) {
+  char line[16];
+  const int count = 400000;
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "%06d\n", static_cast<int>((i * 7919LL) % count));
+    *in += line;
+    std::snprintf(line, sizeof line, "%06d\r\n", i);
+    *sorted += line;
+  }
+}
+
+// The limit under which scrambled_lines() needs the work files.
+constexpr char kSpill[] = "ulimit -v 9000;";
+constexpr long kSpillKib = 9000;
+
+// The end of the console of a run that failed once its lines needed the
+// work files: the last progress line ended, then `message`.
+std::string after_progress(const std::string& message) { return " \r\n" + crlf(message); }
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A source or destination that is a work file is refused before any file
+// is touched: one message naming it, status 1, every file (and what a link
+// points at) as it was.
+TEST(LinordSafety, WorkFileNamesAreRefused) {
   const std::string services = "smtp 25/tcp\nhttp 80/tcp\nftp 21/tcp\n";
   auto is_work_file = [](const std::string& name, const char* work) {
     return name + " is the work file " + work +
            " of this folder: rename it or sort in another folder.\n";
-  };
-  auto not_a_work_file = [](const char* work, const char* what) {
-    return std::string(work) + " is " + what +
-           ", not a work file: remove it or sort in another folder.\n";
   };
   struct Case {
     std::string label;
@@ -120,40 +143,12 @@ TEST(LinordSafety, WorkFileNamesAndUnfitWorkFilesAreRefused) {
        [](auto& d) { ASSERT_EQ(symlink("LINORD.SEK", d.file("res").c_str()), 0); },
        {"in.txt", "res"},
        is_work_file("res", "LINORD.SEK")},
-      {"LINORD.TMP links to a file",
-       [](auto& d) { ASSERT_EQ(symlink("victim.txt", d.file("LINORD.TMP").c_str()), 0); },
-       {"in.txt", "out.txt"},
-       not_a_work_file("LINORD.TMP", "a symbolic link")},
-      {"LINORD.SEK links to a file",
-       [](auto& d) { ASSERT_EQ(symlink("victim.txt", d.file("LINORD.SEK").c_str()), 0); },
-       {"in.txt", "out.txt"},
-       not_a_work_file("LINORD.SEK", "a symbolic link")},
-      {"LINORD.TMP is a FIFO",
-       [](auto& d) { ASSERT_EQ(mkfifo(d.file("LINORD.TMP").c_str(), 0600), 0); },
-       {"in.txt", "out.txt"},
-       not_a_work_file("LINORD.TMP", "a FIFO")},
-      {"LINORD.SEK is a FIFO",
-       [](auto& d) { ASSERT_EQ(mkfifo(d.file("LINORD.SEK").c_str(), 0600), 0); },
-       {"in.txt", "out.txt"},
-       not_a_work_file("LINORD.SEK", "a FIFO")},
-      {"LINORD.SEK is a folder",
-       [](auto& d) { ASSERT_EQ(mkdir(d.file("LINORD.SEK").c_str(), 0700), 0); },
-       {"in.txt", "out.txt"},
-       not_a_work_file("LINORD.SEK", "a folder")},
-      {"LINORD.TMP has a second name",
-       [&](auto& d) {
-         d.write("LINORD.TMP", services);
-         ASSERT_EQ(link(d.file("LINORD.TMP").c_str(), d.file("keep.txt").c_str()), 0);
-       },
-       {"in.txt", "out.txt"},
-       not_a_work_file("LINORD.TMP", "a file with other names")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     testkit::ScratchDir dir;
     dir.write("in.txt", services);
     dir.write("out.txt", "an earlier result\r\n");
-    dir.write("victim.txt", "the user's own file\n");
     c.set_up(dir);
     const auto before = snapshot(dir.path());
     auto r = run_bounded(dir, c.args);
@@ -164,63 +159,248 @@ TEST(LinordSafety, WorkFileNamesAndUnfitWorkFilesAreRefused) {
   }
 }
 
-// Another user's file where a work file goes is refused too; making one
-// takes the rights of the super-user.
-TEST(LinordSafety, AnotherUsersWorkFileIsRefused) {
-  if (geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
-  testkit::ScratchDir dir;
-  dir.write("in.txt", "b\na\nc\n");
-  dir.write("LINORD.TMP", "someone else's lines\n");
-  ASSERT_EQ(chown(dir.file("LINORD.TMP").c_str(), 65534, 65534), 0);
-  const auto before = snapshot(dir.path());
-  auto r = run_bounded(dir, {"in.txt", "out.txt"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            head("in.txt", "out.txt") +
-                crlf("LINORD.TMP is another user's file, not a work file: remove it or sort in "
-                     "another folder.\n"));
-  EXPECT_EQ(snapshot(dir.path()), before);
+// Anything unfit that stands where a work file goes (a link, a FIFO, a
+// folder, a file with other names, another user's file) is never opened by
+// a run whose lines fit in memory, which sorts as usual; a run that needs
+// the work files refuses it with one message. Either way every file but
+// the destination of a successful run (and what a link points at) stays
+// as it was, and the FIFOs and links are still there.
+TEST(LinordSafety, UnfitWorkFilesAreLeftAloneOrRefused) {
+  auto not_a_work_file = [](const char* work, const char* what) {
+    return std::string(work) + " is " + what +
+           ", not a work file: remove it or sort in another folder.\n";
+  };
+  struct Case {
+    std::string label;
+    std::function<void(const testkit::ScratchDir&)> set_up;
+    std::string message;
+    bool needs_root = false;
+  };
+  const std::string lines = "smtp 25/tcp\nhttp 80/tcp\nftp 21/tcp\n";
+  const std::vector<Case> cases = {
+      {"LINORD.TMP links to a file",
+       [](auto& d) { ASSERT_EQ(symlink("victim.txt", d.file("LINORD.TMP").c_str()), 0); },
+       not_a_work_file("LINORD.TMP", "a symbolic link")},
+      {"LINORD.SEK links to a file",
+       [](auto& d) { ASSERT_EQ(symlink("victim.txt", d.file("LINORD.SEK").c_str()), 0); },
+       not_a_work_file("LINORD.SEK", "a symbolic link")},
+      {"LINORD.TMP is a FIFO",
+       [](auto& d) { ASSERT_EQ(mkfifo(d.file("LINORD.TMP").c_str(), 0600), 0); },
+       not_a_work_file("LINORD.TMP", "a FIFO")},
+      {"LINORD.SEK is a FIFO",
+       [](auto& d) { ASSERT_EQ(mkfifo(d.file("LINORD.SEK").c_str(), 0600), 0); },
+       not_a_work_file("LINORD.SEK", "a FIFO")},
+      {"LINORD.SEK is a folder",
+       [](auto& d) { ASSERT_EQ(mkdir(d.file("LINORD.SEK").c_str(), 0700), 0); },
+       not_a_work_file("LINORD.SEK", "a folder")},
+      {"LINORD.TMP has a second name",
+       [&](auto& d) {
+         d.write("LINORD.TMP", lines);
+         ASSERT_EQ(link(d.file("LINORD.TMP").c_str(), d.file("keep.txt").c_str()), 0);
+       },
+       not_a_work_file("LINORD.TMP", "a file with other names")},
+      {"LINORD.TMP is another user's",
+       [&](auto& d) {
+         d.write("LINORD.TMP", "someone else's lines\n");
+         ASSERT_EQ(chown(d.file("LINORD.TMP").c_str(), 65534, 65534), 0);
+       },
+       not_a_work_file("LINORD.TMP", "another user's file"), true},
+  };
+  std::string big, big_sorted;
+  scrambled_lines(&big, &big_sorted);
+  for (const Case& c : cases) {
+    if (c.needs_root && geteuid() != 0) continue;  // giving a file away needs root
+    for (bool spills : {false, true}) {
+#ifdef TREVIK_SANITIZED
+      if (spills) continue;  // AddressSanitizer cannot run under ulimit -v
+#endif
+      SCOPED_TRACE(c.label + (spills ? ", lines that need the work files" : ", a few lines"));
+      testkit::ScratchDir dir;
+      dir.write("in.txt", spills ? big : lines);
+      dir.write("out.txt", "an earlier result\r\n");
+      dir.write("victim.txt", "the user's own file\n");
+      c.set_up(dir);
+      auto before = snapshot(dir.path());
+      testkit::RunOptions options;
+      if (spills) options.shell_prefix = kSpill;
+      auto r =
+          dir.run("/usr/bin/timeout", {"-s", "KILL", "10", kExe, "in.txt", "out.txt"}, options);
+      auto after = snapshot(dir.path());
+      if (spills) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out.substr(0, head("in.txt", "out.txt").size()), head("in.txt", "out.txt"));
+        EXPECT_TRUE(ends_with(r.out, after_progress(c.message))) << r.out;
+        EXPECT_EQ(r.err.find_first_not_of(' '), std::string::npos) << r.err;
+      } else {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(dir.read("out.txt"), "ftp 21/tcp\r\nhttp 80/tcp\r\nsmtp 25/tcp\r\n");
+        before.erase("out.txt");
+        after.erase("out.txt");
+      }
+      EXPECT_EQ(after, before);
+    }
+  }
 }
 
-// Work files are the user's alone, whatever the umask and however old a
-// leftover one was: seen while a run waits for its source.
-TEST(LinordSafety, WorkFilesAreForTheUserAlone) {
+// Starts the tool in `dir` under a 9000 KiB address-space limit (so the
+// lines of scrambled_lines() in "in.txt" go through its work files),
+// writing into the FIFO "out" that the test opens for reading. Once a byte
+// came out the run is in its third pass, and it holds its work files until
+// the test has read all of its output.
+pid_t start_holding_run(const testkit::ScratchDir& dir, int* reader) {
+  EXPECT_EQ(mkfifo(dir.file("out").c_str(), 0600), 0);
+  *reader = open(dir.file("out").c_str(), O_RDONLY | O_NONBLOCK);
+  EXPECT_GE(*reader, 0);
+  testkit::StartOptions limited;
+  limited.cwd = dir.path();
+  limited.address_space_kib = kSpillKib;
+  const pid_t pid = testkit::start(kExe, {"in.txt", "out"}, limited);
+  // Until the run opens its end, a read would find no writer and return 0.
+  pollfd ready{*reader, POLLIN, 0};
+  EXPECT_EQ(poll(&ready, 1, 60000), 1) << "the run wrote nothing";
+  fcntl(*reader, F_SETFL, 0);
+  char first = 0;
+  EXPECT_EQ(read(*reader, &first, 1), 1);
+  return pid;
+}
+
+std::string read_to_end(int fd) {
+  std::string all;
+  char block[65536];
+  for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;)
+    all.append(block, static_cast<std::size_t>(n));
+  return all;
+}
+
+// Two more runs in a folder where a run holds the work files: one whose
+// lines need them is told they are in use and changes nothing, one whose
+// lines fit in memory sorts without them. The holder's work files stay at
+// their names, the user's alone (whatever the umask, and a leftover one
+// too), and its result comes out whole.
+TEST(LinordSafety, RunsBesideARunThatHoldsTheWorkFiles) {
+#ifdef TREVIK_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
+#endif
+  std::string in, sorted;
+  scrambled_lines(&in, &sorted);
   testkit::ScratchDir dir;
+  dir.write("in.txt", in);
   dir.write("LINORD.SEK", "left by a crashed run");
   ASSERT_EQ(chmod(dir.file("LINORD.SEK").c_str(), 0666), 0);
-  ASSERT_EQ(mkfifo(dir.file("lines").c_str(), 0600), 0);
-  testkit::RunResult r;
-  std::thread run([&] { r = run_bounded(dir, {"lines", "out.txt"}); });
-  int fifo = open(dir.file("lines").c_str(), O_WRONLY);  // lets the run go on to its work files
-  ASSERT_GE(fifo, 0);
-  struct stat tmp {
-  }, sek{};
-  for (int i = 0; i < 500 && (stat(dir.file("LINORD.TMP").c_str(), &tmp) != 0 ||
-                              stat(dir.file("LINORD.SEK").c_str(), &sek) != 0 || sek.st_size != 0);
-       ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(tmp.st_mode & 07777, 0600u);
-  EXPECT_EQ(sek.st_mode & 07777, 0600u);
-  const std::string lines = "b\na\nc\n";
-  EXPECT_EQ(write(fifo, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-  close(fifo);
-  run.join();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(dir.read("out.txt"), "a\r\nb\r\nc\r\n");
+  const mode_t umask_was = umask(0);
+  int reader = -1;
+  const pid_t holder = start_holding_run(dir, &reader);
+  umask(umask_was);
+  const auto held = snapshot(dir.path());
+  for (const char* work : {"LINORD.TMP", "LINORD.SEK"}) {
+    ASSERT_EQ(held.count(work), 1u) << work;
+    struct stat st;
+    ASSERT_EQ(stat(dir.file(work).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << work;
+  }
+  EXPECT_EQ(held.at("LINORD.SEK").find("crashed"), std::string::npos);
+
+  dir.write("more.txt", in);
+  testkit::RunOptions options;
+  options.shell_prefix = kSpill;
+  auto late = dir.run("/usr/bin/timeout", {"-s", "KILL", "10", kExe, "more.txt", "m.txt"}, options);
+  EXPECT_EQ(late.status, 1);
+  EXPECT_TRUE(
+      ends_with(late.out, after_progress("LINORD.TMP and LINORD.SEK are in use by another LINORD "
+                                         "run in this folder.\n")))
+      << late.out;
+  dir.write("few.txt", "b\na\nc\n");
+  auto small = run_bounded(dir, {"few.txt", "f.txt"});
+  EXPECT_EQ(small.status, 0);
+  EXPECT_EQ(dir.read("f.txt"), "a\r\nb\r\nc\r\n");
+  auto now = snapshot(dir.path());
+  EXPECT_EQ(now.size(), held.size() + 3) << "more.txt, few.txt, f.txt and no other";
+  for (const auto& [name, what] : held) EXPECT_EQ(now[name], what) << name;
+
+  const std::string out = read_to_end(reader);
+  close(reader);
+  const int status = testkit::wait_status(holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(out.size() + 1 == sorted.size() && sorted.compare(1, out.size(), out) == 0)
+      << "the held run's result is not whole";
   EXPECT_FALSE(dir.exists("LINORD.TMP"));
   EXPECT_FALSE(dir.exists("LINORD.SEK"));
 }
 
-// 400,000 scrambled lines, which go through the work files under a 9000 KiB
-// address-space limit, and their sorted form.
-void scrambled_lines(std::string* in, std::string* sorted) {
-  char line[16];
-  const int count = 400000;
-  for (int i = 0; i < count; ++i) {
-    std::snprintf(line, sizeof line, "%06d\n", static_cast<int>((i * 7919LL) % count));
-    *in += line;
-    std::snprintf(line, sizeof line, "%06d\r\n", i);
-    *sorted += line;
+// A run stopped by any of the signals a user sends while it holds its
+// work files removes them and ends by that signal.
+TEST(LinordSafety, StoppedWhileHoldingTheWorkFilesLeavesNone) {
+#ifdef TREVIK_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
+#endif
+  std::string in, sorted;
+  scrambled_lines(&in, &sorted);
+  const rlimit no_core = {0, 0};  // SIGQUIT would leave a core file
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    testkit::ScratchDir dir;
+    dir.write("in.txt", in);
+    int reader = -1;
+    const pid_t pid = start_holding_run(dir, &reader);
+    EXPECT_TRUE(dir.exists("LINORD.TMP") && dir.exists("LINORD.SEK"));
+    kill(pid, sig);
+    const int status = testkit::wait_status(pid);
+    close(reader);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"in.txt", "out"}));
+  }
+}
+
+// A user's run in a folder the user may not write: lines that fit in
+// memory never need the work files there; when they do not fit, the
+// message says that these are work files of the current folder.
+TEST(LinordSafety, AFolderTheUserMayNotWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  testkit::ScratchDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.file("results").c_str(), 0700), 0);
+  ASSERT_EQ(chown(dir.file("results").c_str(), 65534, 65534), 0);
+  std::string big, sorted;
+  scrambled_lines(&big, &sorted);
+  struct Case {
+    std::string label, in;
+    int status;
+    std::string out_tail, err;
+  };
+  const std::vector<Case> cases = {
+      {"a few lines", "b\na\nc\n", 0, crlf("done.\n"), ""},
+      {"lines that need the work files", big, 1,
+       after_progress("LINORD.TMP is a work file in the current folder, needed since the lines "
+                      "do not fit in memory.\n"),
+       "LINORD.TMP: Permission denied\r\n"},
+  };
+  for (const Case& c : cases) {
+#ifdef TREVIK_SANITIZED
+    if (c.status != 0) continue;  // AddressSanitizer cannot run under ulimit -v
+#endif
+    SCOPED_TRACE(c.label);
+    dir.write("in.txt", c.in);
+    const auto before = snapshot(dir.path());
+    testkit::RunOptions options;
+    options.cwd = dir.path();
+    if (c.status != 0) options.shell_prefix = kSpill;
+    auto r = testkit::run("/usr/bin/setpriv",
+                          {"--reuid=65534", "--regid=65534", "--clear-groups", kExe, "in.txt",
+                           dir.file("results/s.txt")},
+                          options);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(ends_with(r.out, c.out_tail)) << r.out;
+    // The progress marks on standard error are spaces.
+    const std::string::size_type marks = r.err.find_first_not_of(' ');
+    EXPECT_EQ(marks == std::string::npos ? "" : r.err.substr(marks), c.err);
+    EXPECT_EQ(snapshot(dir.path()), before);
+    if (c.status == 0) {
+      EXPECT_EQ(testkit::read_file(dir.file("results/s.txt")), "a\r\nb\r\nc\r\n");
+      unlink(dir.file("results/s.txt").c_str());
+    } else {
+      EXPECT_EQ(testkit::names_in(dir.file("results")), std::vector<std::string>{});
+    }
   }
 }
 

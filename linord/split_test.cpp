@@ -219,7 +219,7 @@ TEST(SplitMerge, FullDiskInEitherHalfLeavesTheStartOfTheResult) {
       LineOutput dest(out_fd, "out.txt"), tmp(work.tmp_fd(), kTmpName);
       SegmentClasses classes;
       GroupsResult groups = run_groups(
-          settings, state, source, dest, tmp,
+          settings, state, source, dest, [&tmp](Outcome*) { return &tmp; },
           [&work](std::uint64_t end) { return work.append_segment_end(end); }, &classes);
       ASSERT_FALSE(groups.outcome.failed()) << at;
       ASSERT_TRUE(groups.spilled) << at;

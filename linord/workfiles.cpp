@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <new>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -39,44 +40,56 @@ const char* unfit(const struct stat& st) {
   return nullptr;
 }
 
-// Opens or creates a work file for reading and writing without following
-// a link and without waiting on a FIFO. `*refusal` says why an existing
-// file cannot serve; `*created` whether this call made the file.
-cli::File open_work_file(const std::string& path, const char** refusal, bool* created, int* err) {
-  *refusal = nullptr;
-  struct stat st;
-  const bool existed = ::lstat(path.c_str(), &st) == 0;
-  if (existed && (*refusal = unfit(st)) != nullptr) return cli::File();
-  cli::show_console();
+int open_retrying(const std::string& path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    fd = ::open(path.c_str(), flags | O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+enum class Opened { kMade, kFound, kGone, kRefused, kFailed };
+
+// Opens a work file for reading and writing without following a link and
+// without waiting on a FIFO, and touches none of its bytes. kMade only when
+// this very call created it (so it is this run's alone); kFound for a file
+// that was there, fit to be a work file; kGone when the name vanished
+// between the tries. `*refusal` says why an existing file cannot serve.
+Opened open_work_file(const std::string& path, cli::File* file, const char** refusal, int* err) {
+  int fd = open_retrying(path, O_CREAT | O_EXCL);
+  if (fd >= 0) {
+    *file = cli::File(fd);
+    return Opened::kMade;
+  }
+  if (errno != EEXIST) {
+    *err = errno;
+    return Opened::kFailed;
+  }
+  // Looked at before it is opened, so that no device is ever opened.
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return Opened::kGone;
+  if ((*refusal = unfit(st)) != nullptr) return Opened::kRefused;
+  fd = open_retrying(path, O_NONBLOCK);
   if (fd < 0) {
-    // Something took the name between the look and the open.
+    if (errno == ENOENT) return Opened::kGone;
+    // Something else took the name between the look and the open.
     if (errno == ELOOP)
       *refusal = "a symbolic link";
     else if (errno == EISDIR)
       *refusal = "a folder";
     else
       *err = errno;
-    return cli::File();
+    return *refusal ? Opened::kRefused : Opened::kFailed;
   }
-  cli::File file(fd);
+  cli::File found(fd);
   if (::fstat(fd, &st) != 0) {
     *err = errno;
-    return cli::File();
+    return Opened::kFailed;
   }
-  if ((*refusal = unfit(st)) != nullptr) return cli::File();
-  // A work file left by an earlier run may have been readable by others;
-  // the lines of this one are not.
-  if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
-    *err = errno;
-    return cli::File();
-  }
+  if ((*refusal = unfit(st)) != nullptr) return Opened::kRefused;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  *created = !existed;
-  return file;
+  *file = std::move(found);
+  return Opened::kFound;
 }
 
 // True while `name` still leads to the file open as `fd`.
@@ -86,46 +99,98 @@ bool still_names(const std::string& name, int fd) {
          same_inode(by_fd, by_name);
 }
 
-}  // namespace
-
-WorkFiles::OpenResult WorkFiles::lock(int* err) {
-  const std::string tmp_path = path(kTmpName);
-  // The file is emptied only once the lock is ours: truncating first would
-  // wipe the segments of a run in progress. A run that ends deletes the
-  // file it locked, so after locking the name must still lead to it.
-  cli::remove_on_interrupt_install();
-  for (int attempt = 0;; ++attempt) {
-    bool created = false;
-    cli::File tmp = open_work_file(tmp_path, &refusal_, &created, err);
-    if (refusal_ != nullptr) return OpenResult::kTmpRefused;
-    if (!tmp.is_open()) return OpenResult::kTmpFailed;
-    if (::flock(tmp.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-      if (created && still_names(tmp_path, tmp.fd())) ::unlink(tmp_path.c_str());
-      return OpenResult::kBusy;
-    }
-    if (!still_names(tmp_path, tmp.fd()) && attempt < 8) continue;
-    tmp_created_ = created;
-    if (created) tmp_on_interrupt_ = cli::RemoveOnInterrupt(tmp_path);
-    tmp_held_ = std::move(tmp);
-    break;
-  }
-  const std::string sek_path = path(kSekName);
-  sek_held_ = open_work_file(sek_path, &refusal_, &sek_created_, err);
-  if (refusal_ != nullptr) return OpenResult::kSekRefused;
-  if (!sek_held_.is_open()) return OpenResult::kSekFailed;
-  if (sek_created_) sek_on_interrupt_ = cli::RemoveOnInterrupt(sek_path);
-  return OpenResult::kOk;
+// Empties a work file this run holds; one left by an earlier run may have
+// been readable by others, and the lines of this one are not.
+int empty_for_the_user(int fd) {
+  struct stat st;
+  if (::ftruncate(fd, 0) != 0 || ::fstat(fd, &st) != 0) return errno;
+  if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) return errno;
+  return 0;
 }
 
-WorkFiles::OpenResult WorkFiles::create(int* err) {
-  if (::ftruncate(tmp_held_.fd(), 0) != 0) {
-    *err = errno;
-    return OpenResult::kTmpFailed;
+// Tries before a run gives up on names that other runs keep making and
+// removing under it.
+constexpr int kAttempts = 100;
+
+}  // namespace
+
+std::function<void()> g_after_tmp_opened;
+
+WorkFiles::OpenResult WorkFiles::lock_tmp(int* err) {
+  const std::string tmp_path = path(kTmpName);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    cli::File tmp;
+    refusal_ = nullptr;
+    const Opened opened = open_work_file(tmp_path, &tmp, &refusal_, err);
+    switch (opened) {
+      case Opened::kGone: continue;
+      case Opened::kRefused: return OpenResult::kTmpRefused;
+      case Opened::kFailed: return OpenResult::kTmpFailed;
+      case Opened::kMade:
+      case Opened::kFound: break;
+    }
+    if (g_after_tmp_opened) std::exchange(g_after_tmp_opened, nullptr)();
+    if (::flock(tmp.fd(), LOCK_EX | LOCK_NB) != 0) {
+      // Whoever holds the lock owns the file, even one this run made a
+      // moment ago: it is left as it is.
+      if (errno == EWOULDBLOCK) return OpenResult::kBusy;
+      *err = errno;
+      return OpenResult::kTmpFailed;
+    }
+    // A run that ends deletes the file it locked and then lets go of the
+    // lock: the lock is worth something only while the name still leads
+    // to the file locked.
+    if (!still_names(tmp_path, tmp.fd())) continue;
+    tmp_created_ = opened == Opened::kMade;
+    if (tmp_created_) tmp_on_interrupt_ = cli::RemoveOnInterrupt(tmp_path);
+    tmp_held_ = std::move(tmp);
+    return OpenResult::kOk;
   }
-  if (::ftruncate(sek_held_.fd(), 0) != 0) {
-    *err = errno;
-    return OpenResult::kSekFailed;
+  return OpenResult::kBusy;
+}
+
+// Only the holder of the lock on "LINORD.TMP" touches "LINORD.SEK", so a
+// file found there is normally left by a run that ended early. It is
+// locked too: should someone delete the name "LINORD.TMP" of a run in
+// progress, a later run could lock a new file of that name, but still
+// not take the segment ends of the first.
+WorkFiles::OpenResult WorkFiles::take_sek(int* err) {
+  const std::string sek_path = path(kSekName);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    cli::File sek;
+    refusal_ = nullptr;
+    const Opened opened = open_work_file(sek_path, &sek, &refusal_, err);
+    switch (opened) {
+      case Opened::kGone: continue;
+      case Opened::kRefused: return OpenResult::kSekRefused;
+      case Opened::kFailed: return OpenResult::kSekFailed;
+      case Opened::kMade:
+      case Opened::kFound: break;
+    }
+    if (::flock(sek.fd(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return OpenResult::kBusy;
+      *err = errno;
+      return OpenResult::kSekFailed;
+    }
+    if (!still_names(sek_path, sek.fd())) continue;
+    sek_created_ = opened == Opened::kMade;
+    if (sek_created_) sek_on_interrupt_ = cli::RemoveOnInterrupt(sek_path);
+    sek_held_ = std::move(sek);
+    return OpenResult::kOk;
   }
+  return OpenResult::kBusy;
+}
+
+WorkFiles::OpenResult WorkFiles::open(int* err) {
+  cli::remove_on_interrupt_install();
+  cli::show_console();
+  // From before a file is made until it is named for removal, an interrupt
+  // waits: it then finds the file named. Nothing here waits for long.
+  cli::InterruptsHeld held;
+  if (OpenResult r = lock_tmp(err); r != OpenResult::kOk) return r;
+  if (OpenResult r = take_sek(err); r != OpenResult::kOk) return r;
+  if ((*err = empty_for_the_user(tmp_held_.fd())) != 0) return OpenResult::kTmpFailed;
+  if ((*err = empty_for_the_user(sek_held_.fd())) != 0) return OpenResult::kSekFailed;
   made_ = true;
   // From here on the files hold this run's lines: an interrupt removes
   // them even where an earlier run had left them.

@@ -2,13 +2,16 @@
 // fit one group, every group's sorted lines become one segment of
 // "LINORD.TMP" and the end of each segment is noted in "LINORD.SEK" as a
 // 4-byte little-endian offset; the third pass merges all segments into the
-// destination. A lock on "LINORD.TMP" keeps a second run in the same
-// folder from touching the work files of a run in progress. The work files
-// go away with the run, interrupted or not, unless they hold lines that
-// exist nowhere else; those are moved to a name of their own.
+// destination. The work files are made only when a run needs them, so a
+// run whose lines fit in memory leaves the folder alone. A lock on
+// "LINORD.TMP" keeps a second run in the same folder from touching the
+// work files of a run in progress. The work files go away with the run,
+// interrupted or not, unless they hold lines that exist nowhere else;
+// those are moved to a name of their own.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +37,9 @@ inline constexpr char kNotAWorkFile[] =
 /// at its start and deletes at its end.
 inline constexpr char kIsWorkFile[] =
     "%s is the work file %s of this folder: rename it or sort in another folder.\n";
+/// A work file is needed and cannot be made (after its system error).
+inline constexpr char kCantMakeWorkFile[] =
+    "%s is a work file in the current folder, needed since the lines do not fit in memory.\n";
 /// After a failed run from a pipe: the work file held the only copy of the
 /// lines read, so it was moved out of the next run's way.
 inline constexpr char kLinesKept[] = "The lines read so far are kept, sorted in parts, in %s.\n";
@@ -46,24 +52,21 @@ class WorkFiles {
   explicit WorkFiles(std::string dir) : dir_(std::move(dir)) {}
   WorkFiles(const WorkFiles&) = delete;
   WorkFiles& operator=(const WorkFiles&) = delete;
-  /// Deletes the work files this run made, unless keep_lines() moved them;
-  /// files that only lock() brought into being go too.
+  /// Deletes the work files this run made, unless keep_lines() moved them.
   ~WorkFiles() { remove(); }
 
-  /// lock(), then create().
-  OpenResult open(int* err) {
-    OpenResult r = lock(err);
-    return r == OpenResult::kOk ? create(err) : r;
-  }
-  /// Takes the lock on "LINORD.TMP", then opens "LINORD.SEK", both without
-  /// touching their bytes. Neither is followed through a symbolic link; a
-  /// new one is made with mode 0600, and one that exists is taken only
-  /// when it is a regular file of one link that the user owns: anything
-  /// else is kTmpRefused or kSekRefused, with refusal() saying what it is.
-  /// On kTmpFailed or kSekFailed `*err` holds the errno.
-  OpenResult lock(int* err);
-  /// The second half: empties both files.
-  OpenResult create(int* err);
+  /// Makes both work files empty and this run's: takes the lock on
+  /// "LINORD.TMP", then on "LINORD.SEK", which only the holder of the
+  /// first touches, and empties both. A run learns that it made a file only
+  /// from an exclusive create, and empties or changes nothing before it
+  /// holds the lock. Neither is followed through a symbolic link; a new
+  /// one is made with mode 0600, and one that exists is taken only when it
+  /// is a regular file of one link that the user owns: anything else is
+  /// kTmpRefused or kSekRefused, with refusal() saying what it is. On
+  /// kTmpFailed or kSekFailed `*err` holds the errno.
+  OpenResult open(int* err);
+  /// True once open() succeeded.
+  bool is_open() const { return made_; }
   /// What a refused work file is ("a symbolic link", "a FIFO" ...).
   const char* refusal() const { return refusal_; }
   int tmp_fd() const { return tmp_.fd(); }
@@ -89,15 +92,23 @@ class WorkFiles {
   const char* work_file_named(const std::string& file) const;
 
  private:
+  OpenResult lock_tmp(int* err);
+  OpenResult take_sek(int* err);
+
   std::string dir_;
   cli::File tmp_, sek_;            // the write handles
   cli::File tmp_held_, sek_held_;  // held to the end: the lock, reading, identity
-  bool tmp_created_ = false;       // lock() made "LINORD.TMP"
-  bool sek_created_ = false;       // lock() made "LINORD.SEK"
-  bool made_ = false;              // create() emptied both
+  bool tmp_created_ = false;       // this run made "LINORD.TMP"
+  bool sek_created_ = false;       // this run made "LINORD.SEK"
+  bool made_ = false;              // open() emptied both
   const char* refusal_ = "";
   cli::RemoveOnInterrupt tmp_on_interrupt_, sek_on_interrupt_;
 };
+
+/// Test-only: when set, called once (and cleared) after open() has opened
+/// "LINORD.TMP" and before it locks it, so that a test can let another run
+/// act in that very moment.
+extern std::function<void()> g_after_tmp_opened;
 
 /// Segment ends as stored (the low 32 bits of each offset) back to full
 /// offsets. A segment holds less than 4 GiB, so each end lies less than

@@ -26,7 +26,10 @@ pid_t start(const std::string& exe, const std::vector<std::string>& args,
   if (pid > 0) return pid;
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
   for (std::string& e : env) putenv(e.data());
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   if (options.address_space_kib > 0) {
     const rlim_t bytes = static_cast<rlim_t>(options.address_space_kib) * 1024;
     const rlimit limit = {bytes, bytes};

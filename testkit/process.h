@@ -27,8 +27,9 @@ struct StartOptions {
 };
 
 /// Starts `exe` (looked up in PATH when it has no "/") with `args` and
-/// returns at once with its process id. SIGINT, SIGTERM and SIGHUP are at
-/// their defaults in the child, whatever the test runner set. Throws
+/// returns at once with its process id. SIGINT, SIGTERM, SIGHUP and SIGQUIT
+/// are at their defaults and unblocked in the child, whatever the test
+/// runner set. Throws
 /// std::runtime_error when no process can be made; an exe that cannot be
 /// started ends with status 127.
 pid_t start(const std::string& exe, const std::vector<std::string>& args,
