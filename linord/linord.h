@@ -46,6 +46,9 @@ inline constexpr char kCantWrite[] = "\nCan't write to %s\n";
 /// A FIFO hands its bytes out once: sorted onto itself, nothing would be
 /// left to write back.
 inline constexpr char kSameFifo[] = "Can't sort a pipe onto itself: %s\n";
+/// A stream has no name to derive the destination's from.
+inline constexpr char kNameDestination[] =
+    "%s is not a regular file: give a dstfile to sort it into.\n";
 /// Sorted onto itself, the source would lose what text mode never reads.
 inline constexpr char kWouldDrop[] =
     "%s holds bytes that sorting drops (after its end byte 1A, or after a zero byte in a line),\n"
@@ -64,7 +67,8 @@ inline constexpr std::int64_t kTooShortSize = 3;
 struct Settings {
   std::string source;
   std::string destination;  // given, or the source name + ".srt"
-  int column = 0;           // the sort column N; never below 0
+  bool destination_derived = false;
+  int column = 0;  // the sort column N; never below 0
   bool ignore_case = false;
   bool kamenicky = false;
   bool delete_same = false;
