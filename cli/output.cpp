@@ -312,15 +312,14 @@ bool replaceable(const std::string& path) {
   return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
 }
 
-// Whether the user may write into the existing file `path`, asked the way
-// a plain write would ask: by opening it for writing, without truncating
-// it. So the answer is the system's own, for root, ACLs and read-only
-// mounts alike. 0 or errno; a name that does not exist yet may be written.
+// Whether the user may write into the existing file `path`, asked of the
+// system with the rights a plain write would use (so root may write a file
+// of mode 0444, and an ACL, a read-only mount or an immutable file count),
+// and without opening it, which a watcher of the file would see. 0 or
+// errno; a name that does not exist yet may be written.
 int may_write(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? 0 : errno;
-  ::close(fd);
-  return 0;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+  return errno == ENOENT ? 0 : errno;
 }
 
 }  // namespace
