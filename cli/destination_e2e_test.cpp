@@ -150,6 +150,26 @@ TEST(DestinationE2e, ReplacedFileKeepsGroupAclAndAttributes) {
   }
 }
 
+// The new file is made in the destination's folder, whose default ACL it
+// takes at first: a destination without ACL entries gets none from there.
+TEST(DestinationE2e, FolderDefaultAclDoesNotWidenAReplacedFile) {
+  for (const Tool& tool : kTools) {
+    SCOPED_TRACE(tool.name);
+    testkit::ScratchDir dir;
+    ASSERT_EQ(system(("setfacl -d -m u:65534:rw " + dir.path()).c_str()), 0);
+    dir.write("s.txt", kSource);
+    dir.write("out", "OLD\n");
+    ASSERT_EQ(system(("setfacl -b " + dir.file("out")).c_str()), 0);
+    ASSERT_EQ(chmod(dir.file("out").c_str(), 0600), 0);
+    const std::string acl = acl_of(dir.file("out"));
+    ASSERT_EQ(acl.find("65534"), std::string::npos) << acl;
+    auto r = dir.run(tool.exe, {"s.txt", "out"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(dir.read("out"), tool.result);
+    EXPECT_EQ(acl_of(dir.file("out")), acl);
+  }
+}
+
 // A group the user may not give a new file (the user is not in it): a
 // separate destination is written directly, so it stays the same file
 // with its group; onto itself the run is refused and the source kept.

@@ -160,9 +160,11 @@ int copy_metadata(const std::string& target, const struct stat& st, int fd) {
   // The bits after the owner, since a change of owner clears set-id bits.
   if (::fchmod(fd, st.st_mode & 07777) != 0) return errno;
   // Set after the bits: an ACL's mask is what the group bits then show.
+  // Set even when the target has no entries beyond its bits, since the new
+  // file may have taken some from its folder's default ACL.
   if (acl_t acl = ::acl_get_file(target.c_str(), ACL_TYPE_ACCESS)) {
     int error = 0;
-    if (::acl_equiv_mode(acl, nullptr) != 0 && ::acl_set_fd(fd, acl) != 0) error = errno;
+    if (::acl_set_fd(fd, acl) != 0) error = errno;
     ::acl_free(acl);
     if (error != 0) return error;
   } else if (errno != ENOTSUP) {
