@@ -158,7 +158,14 @@ int copy_metadata(const std::string& target, const struct stat& st, int fd) {
       ::fchown(fd, st.st_uid, st.st_gid) != 0)
     return errno;
   // The bits after the owner, since a change of owner clears set-id bits.
-  if (::fchmod(fd, st.st_mode & 07777) != 0) return errno;
+  // An ordinary user's write clears set-user-ID, and set-group-ID where the
+  // group may execute; so does the replacement.
+  mode_t mode = st.st_mode & 07777;
+  if (::geteuid() != 0) {
+    mode &= ~mode_t{S_ISUID};
+    if (mode & S_IXGRP) mode &= ~mode_t{S_ISGID};
+  }
+  if (::fchmod(fd, mode) != 0) return errno;
   // Set after the bits: an ACL's mask is what the group bits then show.
   // Set even when the target has no entries beyond its bits, since the new
   // file may have taken some from its folder's default ACL.
