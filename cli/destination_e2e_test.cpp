@@ -13,6 +13,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -129,7 +130,11 @@ TEST(DestinationE2e, ReplacedFileKeepsGroupAclAndAttributes) {
       dir.give("f", kUsers);
       ASSERT_EQ(chmod(dir.file("f").c_str(), 0640), 0);
       ASSERT_EQ(system(("setfacl -m u:root:rw " + dir.file("f")).c_str()), 0);
-      ASSERT_EQ(setxattr(dir.file("f").c_str(), "user.tag", "kept", 4, 0), 0);
+      // tmpfs before Linux 6.6 keeps no user attributes: then only the rest is checked.
+      const bool xattrs = setxattr(dir.file("f").c_str(), "user.tag", "kept", 4, 0) == 0;
+      if (!xattrs) {
+        ASSERT_EQ(errno, ENOTSUP);
+      }
       const std::string acl = acl_of(dir.file("f"));
       ASSERT_NE(acl.find("user:root:rw-"), std::string::npos) << acl;
       ASSERT_NE(acl.find("group::r--"), std::string::npos) << acl;
@@ -144,7 +149,9 @@ TEST(DestinationE2e, ReplacedFileKeepsGroupAclAndAttributes) {
       EXPECT_EQ(st.st_uid, kNobody);
       EXPECT_EQ(st.st_gid, kUsers);
       EXPECT_EQ(acl_of(dir.file("f")), acl);
-      EXPECT_EQ(tag_of(dir.file("f")), "kept");
+      if (xattrs) {
+        EXPECT_EQ(tag_of(dir.file("f")), "kept");
+      }
       EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"f", "s.txt"}));
     }
   }
