@@ -67,12 +67,12 @@ inline constexpr std::int64_t kTooShortSize = 3;
 struct Settings {
   std::string source;
   std::string destination;  // given, or the source name + ".srt"
-  bool destination_derived = false;
-  int column = 0;  // the sort column N; never below 0
+  int column = 0;           // the sort column N; never below 0
   bool ignore_case = false;
   bool kamenicky = false;
   bool delete_same = false;
   int direction = 1;  // -1 with /R
+  bool destination_derived = false;
 };
 
 struct ParseResult {
