@@ -157,6 +157,35 @@ TEST(DestinationE2e, ReplacedFileKeepsGroupAclAndAttributes) {
   }
 }
 
+// Set-id bits go as a plain write by the user takes them: a twin of the
+// destination written by the shell shows which.
+TEST(DestinationE2e, SetIdBitsGoAsAPlainWriteTakesThem) {
+  if (!root()) GTEST_SKIP() << "becoming the ordinary user needs root";
+  for (const Tool& tool : kTools) {
+    for (mode_t mode : {06755, 06745}) {
+      SCOPED_TRACE(std::string(tool.name) + " " + std::to_string(mode));
+      UserDir dir;
+      dir.write("s.txt", kSource);
+      for (const char* name : {"out", "twin"}) {
+        dir.write(name, "OLD\n");
+        dir.give(name);
+        ASSERT_EQ(chmod(dir.file(name).c_str(), mode), 0);
+      }
+      testkit::RunOptions options;
+      options.shell_prefix = kAsUser;
+      ASSERT_EQ(dir.run("/bin/sh", {"-c", "echo new >twin"}, options).status, 0);
+      auto r = dir.run(tool.exe, {"s.txt", "out"}, options);
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(dir.read("out"), tool.result);
+      struct stat out, twin;
+      ASSERT_EQ(stat(dir.file("out").c_str(), &out), 0);
+      ASSERT_EQ(stat(dir.file("twin").c_str(), &twin), 0);
+      EXPECT_NE(twin.st_mode & 07777, mode);
+      EXPECT_EQ(out.st_mode & 07777, twin.st_mode & 07777);
+    }
+  }
+}
+
 // The new file is made in the destination's folder, whose default ACL it
 // takes at first: a destination without ACL entries gets none from there.
 TEST(DestinationE2e, FolderDefaultAclDoesNotWidenAReplacedFile) {
