@@ -56,6 +56,11 @@ File File::open_write(const std::string& path, int* err) {
   return open_with(path, O_WRONLY | O_CREAT | O_TRUNC, err);
 }
 
+bool names_a_stream(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 bool same_file(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;

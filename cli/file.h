@@ -39,6 +39,11 @@ class File {
   int fd_ = -1;
 };
 
+/// True when `path` names something to read that is neither a regular file
+/// nor a folder: a FIFO, a device, standard input by its /dev name. An
+/// output name derived from such a name would be no place for a file.
+bool names_a_stream(const std::string& path);
+
 /// True when both names exist and denote the same file (same device and
 /// inode). A name that does not exist yet never matches.
 bool same_file(const std::string& a, const std::string& b);

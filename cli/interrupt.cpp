@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 #include <unistd.h>
@@ -67,6 +68,11 @@ InterruptsHeld::InterruptsHeld() {
 
 InterruptsHeld::~InterruptsHeld() {
   if (restore_) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void stop_point(const char* name) {
+  const char* wanted = std::getenv("TREVIK_STOP_AT");
+  if (wanted != nullptr && std::strcmp(wanted, name) == 0) ::raise(SIGSTOP);
 }
 
 RemoveOnInterrupt::RemoveOnInterrupt(const std::string& path) {

@@ -36,6 +36,12 @@ class InterruptsHeld {
   bool restore_ = false;
 };
 
+/// A point where a test may catch a run in the act: when the environment
+/// variable TREVIK_STOP_AT equals `name`, the process stops itself with
+/// SIGSTOP there, and goes on when sent SIGCONT. Tests use it to signal a
+/// run at one exact moment; without the variable it does nothing.
+void stop_point(const char* name);
+
 /// One file named for removal on an interrupt, for as long as this object
 /// lives or until forget(). The name is copied into a fixed slot, since
 /// the signal handler may neither allocate nor take a lock; a name that

@@ -50,10 +50,15 @@ class Replacement {
   ~Replacement();
 
   /// Creates the new file in the folder of `target` (of the file a
-  /// symbolic link names). On failure `*err` holds errno and nothing
-  /// exists; a tool then refuses to run rather than risk the target.
+  /// symbolic link names) and gives it what the existing target has: owner
+  /// and group, permission bits, ACL and extended attributes. On failure
+  /// `*err` holds errno and nothing exists; a tool then refuses to run
+  /// rather than risk the target. `*metadata_failed` tells a failure to
+  /// keep what the target has (the target's own matter, such as a group
+  /// the user cannot give) from a failure to make the file.
   static Replacement create(const std::string& target, int* err,
-                            Durability durability = Durability::kSync);
+                            Durability durability = Durability::kSync,
+                            bool* metadata_failed = nullptr);
   /// The folder the new file is made in, for a message when making or
   /// writing it fails: the target's own folder as typed ("." for a bare
   /// name), or the real folder when the target is a symbolic link.
@@ -61,15 +66,18 @@ class Replacement {
 
   bool is_open() const { return file_.is_open(); }
   int fd() const { return file_.fd(); }
-  /// Gives the new file the target's permission bits (and owner, when run
-  /// as root; a new target gets 0666 less the umask), renames it over the
-  /// target, syncing the file before and the folder after with kSync.
-  /// Returns 0 or errno; on failure the target is untouched and the new
-  /// file removed.
+  /// Gives the new file once more what the target has (a new target gets
+  /// 0666 less the umask), renames it over the target, syncing the file
+  /// before and the folder after with kSync. A target that cannot be
+  /// renamed onto (a mount point, EBUSY or EXDEV) is written directly from
+  /// the complete new file instead. Returns 0 or errno; on failure the
+  /// target is untouched (but for a failed direct write) and the new file
+  /// removed.
   int commit();
 
  private:
   void discard();
+  int write_directly();
   File file_;
   std::string target_;  // the real file to replace
   std::string temp_;    // the new file's path while it exists
@@ -78,13 +86,17 @@ class Replacement {
 };
 
 /// A tool's output file. Onto the tool's own source (the file `*source`)
-/// it is a synced Replacement. Otherwise it is a Replacement too wherever
-/// that keeps what the user sees: a name that does not exist yet, or a
-/// regular file of one link that the user owns, in a folder the user may
-/// write; so a run that fails or is stopped leaves such a file exactly as
-/// it was, and no file where there was none. Anything else (a device, a
-/// FIFO, a file with other links or of another owner, a file in a folder
-/// the user may not write) is `path` itself, created or truncated.
+/// it is a synced Replacement, refused when the new file cannot keep what
+/// the source has. Otherwise it is a Replacement too wherever that keeps
+/// what the user sees: a name that does not exist yet, or a regular file
+/// of one link that the user owns and may write, not mounted on its own,
+/// in a folder the user may write, whose group, ACL and extended
+/// attributes a new file can take; so a run that fails or is stopped
+/// leaves such a file exactly as it was, and no file where there was none.
+/// Anything else (a device, a FIFO, a file with other links or of another
+/// owner, a mount point, a file in a folder the user may not write) is
+/// `path` itself, created or truncated. An existing file the user may not
+/// write is refused as opening it would be.
 class Destination {
  public:
   /// On failure the Destination is not open and `*err` holds errno.
@@ -97,6 +109,10 @@ class Destination {
   bool replaces() const { return replacement_.is_open(); }
   /// True when the output is the tool's own source.
   bool replaces_source() const { return onto_source_; }
+  /// After a failed open: true when the failure concerns `path` itself
+  /// (what it has could not be kept, or it could not be opened), false
+  /// when making the new file in its folder failed.
+  bool failed_at_target() const { return failed_at_target_; }
   /// Puts the written result in place: commits the replacement, or closes
   /// the file (a failed close may have lost data). Returns 0 or errno.
   int commit() { return replaces() ? replacement_.commit() : file_.close(); }
@@ -105,6 +121,7 @@ class Destination {
   Replacement replacement_;
   File file_;
   bool onto_source_ = false;
+  bool failed_at_target_ = false;
 };
 
 /// True when `a` is a FIFO and `b` names that same FIFO: a tool cannot

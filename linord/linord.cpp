@@ -86,7 +86,10 @@ ParseResult parse_args(const std::vector<std::string>& args) {
     r.kind = ParseResult::Kind::kNoFile;
     return r;
   }
-  if (files == 1) s.destination = s.source + ".srt";
+  if (files == 1) {
+    s.destination = s.source + ".srt";
+    s.destination_derived = true;
+  }
   return r;
 }
 
@@ -155,6 +158,10 @@ Outcome Run::open_files() {
   // Opening a FIFO waits for a writer; one that is also the destination
   // could never be written back, so it is refused before anything waits.
   if (cli::same_fifo(s_.source, s_.destination)) return {Failure::kSameFifo, s_.source, 0};
+  // "/dev/stdin.srt" would be a file in /dev: a stream's sorted lines go
+  // only where the user names.
+  if (s_.destination_derived && cli::names_a_stream(s_.source))
+    return {Failure::kNoDstName, s_.source, 0};
   int err = 0;
   source_ = cli::open_input(s_.source, &err);
   if (!source_.file.is_open()) return {Failure::kOpen, s_.source, err};
@@ -261,7 +268,7 @@ Outcome Run::explain(Outcome o) {
     o.unchanged = s_.source;
     // The new file was being made in the source's folder: that folder is
     // what was full or closed to writing, not the intact source.
-    if (o.name == s_.destination && o.error_name.empty())
+    if (o.name == s_.destination && o.error_name.empty() && !dest_.failed_at_target())
       o.error_name = cli::Replacement::folder_of(s_.destination);
   }
   // The work file is the only copy of the lines of a stream, which cannot
@@ -370,6 +377,7 @@ void report_failure(const Outcome& o, ConsoleSink& console) {
       console.printf(kCantMakeWorkFile, o.name.c_str());
       return;
     case Failure::kSameFifo: console.printf(kSameFifo, o.name.c_str()); return;
+    case Failure::kNoDstName: console.printf(kNameDestination, o.name.c_str()); return;
     case Failure::kIsWorkFile: console.printf(kIsWorkFile, o.name.c_str(), o.detail); return;
     case Failure::kNotAWorkFile:
       console.text("\n");

@@ -46,6 +46,9 @@ inline constexpr char kCantWrite[] = "\nCan't write to %s\n";
 /// A FIFO hands its bytes out once: sorted onto itself, nothing would be
 /// left to write back.
 inline constexpr char kSameFifo[] = "Can't sort a pipe onto itself: %s\n";
+/// A stream has no name to derive the destination's from.
+inline constexpr char kNameDestination[] =
+    "%s is not a regular file: give a dstfile to sort it into.\n";
 /// Sorted onto itself, the source would lose what text mode never reads.
 inline constexpr char kWouldDrop[] =
     "%s holds bytes that sorting drops (after its end byte 1A, or after a zero byte in a line),\n"
@@ -69,6 +72,7 @@ struct Settings {
   bool kamenicky = false;
   bool delete_same = false;
   int direction = 1;  // -1 with /R
+  bool destination_derived = false;
 };
 
 struct ParseResult {

@@ -11,6 +11,7 @@ enum class Failure {
   kNone,
   kOpen,          // a file cannot be opened or created: system error for `name`
   kSameFifo,      // source and destination are one FIFO, which cannot be rewritten
+  kNoDstName,     // the source `name` is a stream, and no destination was named
   kIsWorkFile,    // `name` is the work file `detail`: refused before any file is touched
   kNotAWorkFile,  // the work file `name` is `detail` (a link, a FIFO ...): refused
   kMakeWorkFile,  // the work file `name` is needed and cannot be made: system error

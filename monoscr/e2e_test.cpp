@@ -49,6 +49,36 @@ TEST(MonoscrExe, RastorMonochromeComesBackAsTheSameBitmap) {
   }
 }
 
+// OUT.ZXS as its own input (by name or through a link) is replaced only by
+// a complete screen: under a file-size limit the write fails and the
+// picture stays as it was, with nothing left beside it.
+TEST(MonoscrExe, OwnInputSurvivesAFailedWrite) {
+  for (const char* arg : {"OUT.ZXS", "link.bmp"}) {
+    SCOPED_TRACE(arg);
+    testkit::ScratchDir dir;
+    std::string picture(6206, '\0');
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 7);
+    dir.write("OUT.ZXS", picture);
+    ASSERT_EQ(symlink("OUT.ZXS", dir.file("link.bmp").c_str()), 0);
+    testkit::RunOptions limited;
+    limited.shell_prefix = "ulimit -f 4;";  // 4 KiB: the 6912-byte screen does not fit
+    auto r = dir.run(kExe, {arg}, limited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, testkit::crlf("OUT.ZXS: File too large\n"));
+    EXPECT_EQ(dir.read("OUT.ZXS"), picture);
+    EXPECT_EQ(testkit::names_in(dir.path()), (std::vector<std::string>{"OUT.ZXS", "link.bmp"}));
+
+    r = dir.run(kExe, {arg});
+    EXPECT_EQ(r.status, 0);
+    std::string want(6912, '\x07');
+    for (int y = 0; y < 192; ++y) {
+      const int line = (y & 0xC0) << 5 | (y & 0x07) << 8 | (y & 0x38) << 2;
+      want.replace(static_cast<std::size_t>(line), 32, picture, 62 + 32 * (191 - y), 32);
+    }
+    EXPECT_EQ(dir.read("OUT.ZXS"), want);
+  }
+}
+
 TEST(MonoscrExe, AnyFileIsTakenShortOnesPadWithZero) {
   testkit::ScratchDir dir;
   // Not a BMP at all: 62 bytes of text, then one row that is the bottom line.

@@ -6,6 +6,7 @@
 #include "cli/console.h"
 #include "cli/file.h"
 #include "cli/io.h"
+#include "cli/output.h"
 
 namespace monoscr {
 
@@ -47,6 +48,17 @@ Outcome convert(const std::string& input, const std::string& output) {
   zxscreen::Screen screen =
       screen_from_bmp(std::span<const std::uint8_t>(head.data(), static_cast<std::size_t>(got)));
 
+  // The picture named OUT.ZXS itself (or a link to it): the screen goes to
+  // a new file that takes the picture's place only once complete, so a
+  // failure or a kill leaves the picture as it was.
+  if (cli::same_file(input, output)) {
+    cli::Replacement out = cli::Replacement::create(output, &err, cli::Durability::kSync);
+    if (!out.is_open()) return {Stage::kCreateOutput, err};
+    err = cli::write_all(out.fd(), reinterpret_cast<const char*>(screen.data()), screen.size());
+    if (err == 0) err = out.commit();
+    if (err != 0) return {Stage::kWriteOutput, err};
+    return {};
+  }
   cli::File out = cli::File::open_write(output, &err);
   if (!out.is_open()) return {Stage::kCreateOutput, err};
   err = cli::write_all(out.fd(), reinterpret_cast<const char*>(screen.data()), screen.size());

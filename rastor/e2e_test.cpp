@@ -170,6 +170,42 @@ TEST(RastorExe, QuotedPatternsAreExpandedAndAnInputCanBeItsOwnOutput) {
   EXPECT_EQ(x.substr(62), std::string(6144, '\xFF'));
 }
 
+// A screen converted into its own name (x.bmp, or a name linked to the
+// picture's) is replaced only by a complete picture: under a file-size
+// limit the write fails and the screen stays as it was, with nothing left
+// beside it. Without the limit the picture is an ordinary new file.
+TEST(RastorExe, OwnInputSurvivesAFailedConversion) {
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "linked" : "x.bmp");
+    testkit::ScratchDir dir;
+    const std::string screen = mixed_screen();
+    dir.write(linked ? "y.bmp" : "x.bmp", screen);
+    if (linked) {
+      ASSERT_EQ(symlink("y.bmp", dir.file("y.scr").c_str()), 0);
+    }
+    const std::string arg = linked ? "y.scr" : "x.bmp", out = linked ? "y.bmp" : "x.bmp";
+    const auto names = testkit::names_in(dir.path());
+    testkit::RunOptions limited;
+    limited.shell_prefix = "ulimit -f 8;";  // 8 KiB: the 24694-byte picture does not fit
+    auto r = dir.run(kExe, {arg}, limited);
+    EXPECT_EQ(r.out,
+              kBanner + testkit::crlf(arg + " => " + out + ": write error\n\n") + summary(0));
+    EXPECT_EQ(dir.read(out), screen);
+    EXPECT_EQ(testkit::names_in(dir.path()), names);
+
+    ASSERT_EQ(chmod(dir.file(out).c_str(), 0400), 0);
+    r = dir.run(kExe, {arg});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(dir.read(out).size(), 24694u);
+    struct stat st;
+    ASSERT_EQ(stat(dir.file(out).c_str(), &st), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(testkit::names_in(dir.path()), names);
+  }
+}
+
 // A screen from a FIFO whose writer pauses halfway: the name is on the
 // console before the tool waits for the writer (who waits to see it, a
 // while at most), and the screen is read until it is whole.

@@ -106,6 +106,19 @@ void make_ordinary(int fd) {
   if ((st.st_mode & 07777) != mode) (void)::fchmod(fd, mode);
 }
 
+Outcome replace_input(std::span<const std::uint8_t> image, Outcome outcome) {
+  int err = 0;
+  cli::Replacement file = cli::Replacement::create(outcome.output, &err, cli::Durability::kSync);
+  if (!file.is_open()) return {Stage::kCreate, err, std::move(outcome.output)};
+  err = cli::write_all(file.fd(), reinterpret_cast<const char*>(image.data()), image.size());
+  if (err != 0) return {Stage::kWrite, err, std::move(outcome.output)};
+  err = file.commit();
+  if (err != 0) return {Stage::kClose, err, std::move(outcome.output)};
+  // The replacement kept the screen's bits; the picture gets a new file's.
+  (void)::chmod(outcome.output.c_str(), cli::new_file_mode());
+  return outcome;
+}
+
 }  // namespace
 
 bool apply_option(std::string_view arg, Settings& settings) {
@@ -170,6 +183,10 @@ Outcome convert_file(const std::string& arg, const Settings& settings, ImageBuff
   Outcome outcome{Stage::kDone, 0, output_name(arg)};
 
   int err = 0;
+  // x.bmp is converted into x.bmp: the picture goes to a new file that
+  // takes the screen's place only once complete, so a full disk or a kill
+  // never costs the screen, the user's only copy.
+  if (cli::same_file(arg, outcome.output)) return replace_input(image, std::move(outcome));
   cli::File file = cli::File::open_write(outcome.output, &err);
   if (!file.is_open()) return {Stage::kCreate, err, std::move(outcome.output)};
   err = cli::write_all(file.fd(), reinterpret_cast<const char*>(image.data()), image.size());

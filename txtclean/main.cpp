@@ -20,6 +20,9 @@ int report(const txtclean::Outcome& outcome, const txtclean::Settings& settings)
     case Failure::kSameFifo:
       cli::err().printf(txtclean::kSameFifoError, settings.input.c_str());
       break;
+    case Failure::kNoName:
+      cli::err().printf(txtclean::kNameOutputError, settings.input.c_str());
+      break;
     case Failure::kOpenInput: cli::print_system_error(settings.input, outcome.error); break;
     case Failure::kSpool: cli::print_system_error(outcome.spool_folder, outcome.error); break;
     case Failure::kNoMemory: cli::err().printf(txtclean::kNoMemoryError, ull(outcome.asked)); break;

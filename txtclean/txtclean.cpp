@@ -20,6 +20,7 @@ std::optional<Settings> parse_args(const std::vector<std::string>& args) {
   Settings s;
   s.input = args[0];
   s.output = args.size() >= 2 ? args[1] : derive_output_name(args[0]);
+  s.output_derived = args.size() < 2;
   return s;
 }
 
@@ -205,6 +206,10 @@ void print_report(const Outcome& r, cli::Console& console) {
 
 Outcome run(const Settings& settings, cli::Console& console, std::size_t block) {
   if (cli::same_fifo(settings.input, settings.output)) return failed(Failure::kSameFifo, 0);
+  // "/dev/stdin.asc" would be a file in /dev: a stream's text goes only
+  // where the user names.
+  if (settings.output_derived && cli::names_a_stream(settings.input))
+    return failed(Failure::kNoName, 0);
   int error = 0;
   cli::Input in = cli::open_input(settings.input, &error);
   if (!in.file.is_open()) return failed(Failure::kOpenInput, error);

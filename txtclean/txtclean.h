@@ -40,6 +40,9 @@ inline constexpr const char* kAverage = "  Average line: %llu.%02llu\n";
 /// A FIFO hands its bytes out once, and opening it again to write would
 /// wait for a reader that never comes.
 inline constexpr const char* kSameFifoError = "Can't clean a pipe onto itself: %s\n";
+/// A stream has no name to derive the output's from.
+inline constexpr const char* kNameOutputError =
+    "%s is not a regular file: give an output_file to clean it into.\n";
 
 inline constexpr int kStatusUsage = 3;
 inline constexpr std::string_view kDefaultExtension = ".asc";
@@ -47,6 +50,7 @@ inline constexpr std::string_view kDefaultExtension = ".asc";
 struct Settings {
   std::string input;
   std::string output;
+  bool output_derived = false;  // no output name was given
 };
 
 /// Input name, then an optional output name; further words are ignored.
@@ -125,6 +129,7 @@ inline constexpr std::size_t kInputBlock = 1 << 18;
 enum class Failure {
   kNone,
   kSameFifo,     // input and output are one FIFO: refused before it is opened
+  kNoName,       // the input is a stream, and no output name was given
   kOpenInput,    // the input cannot be opened, sized or (a stream) read; `error` holds errno
   kSpool,        // a stream input could not be kept in a temporary file
   kNoMemory,     // `asked` bytes of buffer could not be allocated
