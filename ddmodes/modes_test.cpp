@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ddmodes/modes_x11.h"
+#include "ddmodes/x11_logic.h"
 
 namespace ddmodes {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ddmodes/modes.h"
-#include "ddmodes/modes_x11.h"
+#include "ddmodes/x11_logic.h"
 #include "fuzz/fuzz_util.h"
 
 namespace {
