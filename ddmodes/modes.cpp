@@ -25,13 +25,13 @@ std::string format_mode(const Mode& mode) {
                 static_cast<unsigned>(mode.refresh_rate));
 }
 
-int run(ModeSource& source, const Emit& emit, const Emit& note) {
+Ending run(ModeSource& source, const Emit& emit, const Emit& note) {
   emit(kTitle);
   if (std::uint32_t result = source.create(); result != kOk) {
     emit(format_error(kCreateError, result));
     // The result number alone does not tell a user which display failed.
     if (std::string text = source.create_failure_note(); !text.empty()) note(text);
-    return 1;
+    return Ending::kNoDisplay;
   }
   // Each line goes out the moment its mode is reported; nothing is kept.
   std::uint32_t result = source.enumerate([&emit](const Mode& mode) { emit(format_mode(mode)); });
@@ -39,7 +39,7 @@ int run(ModeSource& source, const Emit& emit, const Emit& note) {
   // A failed enumeration still releases the display.
   result = source.release();
   if (result != kOk) emit(format_error(kReleaseError, result));
-  return 0;
+  return Ending::kListed;
 }
 
 }  // namespace ddmodes
