@@ -9,7 +9,7 @@
 
 namespace {
 
-int report(const prehod::Result& r, const prehod::Settings& s) {
+int report(const prehod::Outcome& r, const prehod::Settings& s) {
   if (r.failure == prehod::Failure::kNone) {
     cli::out().printf(prehod::kDone, static_cast<long long>(r.bytes_read),
                       static_cast<long long>(r.bytes_written),
