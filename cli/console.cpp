@@ -43,7 +43,7 @@ bool Console::printf(const char* format, ...) {
 }
 
 // The consoles' buffers are static: a tool must be able to say that memory
-// ran out, and to end through finish(), when not one more byte can be had.
+// ran out, and to end through final_status(), when not one more byte can be had.
 Console& out() {
   static char buffer[1 << 16];
   static Writer writer(STDOUT_FILENO, Mode::kText, buffer);

@@ -53,7 +53,7 @@ Console& err();
 
 /// Sends what standard output holds before the tool touches a file: the
 /// file may be a FIFO that blocks, or the console itself (/dev/stdout).
-/// A failure stays recorded in out() for finish() to report.
+/// A failure stays recorded in out() for final_status() to report.
 void show_console();
 
 }  // namespace cli

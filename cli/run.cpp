@@ -79,12 +79,12 @@ void report_exception(const std::exception_ptr& current) noexcept {
     again = true;
     report_exception(std::current_exception());
   }
-  std::_Exit(finish(1));
+  std::_Exit(final_status(1));
 }
 
 }  // namespace
 
-int finish(int status) noexcept {
+int final_status(int status) noexcept {
   Console& console = out();
   bool flushed = false;
   try {
@@ -107,7 +107,7 @@ int run_main(const std::function<int()>& body, std::string_view out_of_memory) n
   } catch (...) {
     report_exception(std::current_exception());
   }
-  return finish(status);
+  return final_status(status);
 }
 
 }  // namespace cli

@@ -12,9 +12,9 @@ namespace cli {
 /// Flushes standard output and returns `status`; when any console output
 /// was lost, prints "standard output: <the system's reason>" on standard
 /// error and returns 1 instead.
-int finish(int status) noexcept;
+int final_status(int status) noexcept;
 
-/// Runs `body` and ends through finish(). SIGPIPE and SIGXFSZ are ignored
+/// Runs `body` and ends through final_status(). SIGPIPE and SIGXFSZ are ignored
 /// first, so a reader that went away or a file size limit shows up as a
 /// failed write the tool reports. An exception that escapes `body` (out of
 /// memory included) prints "<program>: <what>" on standard error and ends

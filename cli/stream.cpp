@@ -150,7 +150,6 @@ int Writer::send(const char* data, std::size_t n) {
 }
 
 bool Writer::write_slow(std::string_view data) {
-  accepted_ += data.size();
   if (error_ != 0) return false;
   if (mode_ == Mode::kBinary) {
     if (data.size() >= buf_.size()) {

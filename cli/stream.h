@@ -97,7 +97,6 @@ class Writer {
     if (mode_ == Mode::kBinary && data.size() <= buf_.size() - len_) {
       copy_bytes(buf_.data() + len_, data.data(), data.size());
       len_ += data.size();
-      accepted_ += data.size();
       return error_ == 0;
     }
     return write_slow(data);
@@ -105,7 +104,6 @@ class Writer {
   bool put(char c) {
     if (mode_ == Mode::kBinary && len_ < buf_.size()) {
       buf_[len_++] = c;
-      ++accepted_;
       return error_ == 0;
     }
     return write_slow(std::string_view(&c, 1));
@@ -119,8 +117,6 @@ class Writer {
   int error() const { return error_; }
   bool ok() const { return error_ == 0; }
   bool pending() const { return len_ > 0; }
-  /// Bytes handed to write()/put() so far, before any translation.
-  std::uint64_t bytes_accepted() const { return accepted_; }
 
  private:
   bool spill();
@@ -134,7 +130,6 @@ class Writer {
   std::span<char> buf_;
   std::size_t len_ = 0;
   int error_ = 0;
-  std::uint64_t accepted_ = 0;
   std::int64_t at_ = -1;  // the next positioned write's offset; -1 for plain writes
 };
 

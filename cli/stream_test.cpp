@@ -200,17 +200,6 @@ TEST(CopyBytes, CopiesExactlyTheGivenBytes) {
   }
 }
 
-TEST(Writer, CountsEveryAcceptedByte) {
-  cli::File sink(open("/dev/null", O_WRONLY));
-  for (cli::Mode mode : {cli::Mode::kBinary, cli::Mode::kText}) {
-    cli::Writer writer(sink.fd(), mode, 4);
-    writer.put('a');
-    writer.write("b\nc");
-    for (char c : std::string_view("xyz\n\n")) writer.put(c);
-    EXPECT_EQ(writer.bytes_accepted(), 9u);
-  }
-}
-
 TEST(NextPiece, SplitsAtLineEndsAndTheLimitAcrossBlocks) {
   struct Case {
     std::string_view in;

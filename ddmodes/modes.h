@@ -49,10 +49,13 @@ using Emit = std::function<void(std::string_view)>;
 /// One mode's line: "   640 x 480     32 bpp    60 Hz\n".
 std::string format_mode(const Mode& mode);
 
+/// How a run ended: the display could not be created, or its modes were
+/// listed (an enumeration or release failure is reported in the list).
+enum class Ending { kListed, kNoDisplay };
+
 /// The whole run: title, modes, failure reports through `emit`; the
 /// source's note on a failed create through `note` (standard error), after
-/// the creation error. Returns the exit status: 1 when the display cannot
-/// be created, else 0.
-int run(ModeSource& source, const Emit& emit, const Emit& note);
+/// the creation error.
+Ending run(ModeSource& source, const Emit& emit, const Emit& note);
 
 }  // namespace ddmodes

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ddmodes/modes_x11.h"
+#include "ddmodes/x11_logic.h"
 
 namespace ddmodes {
 namespace {
@@ -43,12 +43,12 @@ class FakeSource final : public ModeSource {
 struct Outcome {
   std::string text;
   std::string notes;
-  int status;
+  Ending ending;
 };
 
 Outcome run_fake(FakeSource& source) {
-  Outcome outcome{"", "", -1};
-  outcome.status = run(
+  Outcome outcome{"", "", Ending::kListed};
+  outcome.ending = run(
       source, [&](std::string_view piece) { outcome.text += piece; },
       [&](std::string_view piece) { outcome.notes += piece; });
   return outcome;
@@ -79,7 +79,7 @@ TEST(ModeList, LinesReportsCallsAndStatus) {
     std::uint32_t create_result, release_result;
     std::string text;
     std::string calls;
-    int status;
+    Ending ending;
     std::string notes = "";
   };
   const Case cases[] = {
@@ -92,8 +92,8 @@ TEST(ModeList, LinesReportsCallsAndStatus) {
        "   640 x 480     32 bpp    60 Hz\n"
        "  1024 x 768     32 bpp    60 Hz\n",
        "create enumerate release ",
-       0},
-      {"no modes", {}, SIZE_MAX, kOk, kOk, "", "create enumerate release ", 0},
+       Ending::kListed},
+      {"no modes", {}, SIZE_MAX, kOk, kOk, "", "create enumerate release ", Ending::kListed},
       // The line that came before the failure stays, the error follows,
       // and the display is still released.
       {"enumeration and release fail",
@@ -105,7 +105,7 @@ TEST(ModeList, LinesReportsCallsAndStatus) {
        "Error: EnumDisplayModes returns 2147500037 0x80004005\n"
        "Error: Release returns 3 0x3\n",
        "create enumerate release ",
-       0},
+       Ending::kListed},
       {"creation fails: no further call",
        {{640, 480, 32, 60}},
        SIZE_MAX,
@@ -113,7 +113,7 @@ TEST(ModeList, LinesReportsCallsAndStatus) {
        kOk,
        "Error: DirectDrawCreate returns 2289435004 0x8876017C\n",
        "create ",
-       1,
+       Ending::kNoDisplay,
        "the source's note\n"},
   };
   for (const Case& c : cases) {
@@ -126,7 +126,7 @@ TEST(ModeList, LinesReportsCallsAndStatus) {
     source.note = "the source's note\n";
     Outcome got = run_fake(source);
     EXPECT_EQ(got.text, kTitleText + c.text) << c.what;
-    EXPECT_EQ(got.status, c.status) << c.what;
+    EXPECT_EQ(got.ending, c.ending) << c.what;
     EXPECT_EQ(source.calls, c.calls) << c.what;
     EXPECT_EQ(got.notes, c.notes) << c.what;
   }

@@ -5,6 +5,9 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <memory>
+#include <string>
+
+#include "ddmodes/x11_logic.h"
 
 namespace ddmodes {
 namespace {

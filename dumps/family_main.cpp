@@ -2,7 +2,7 @@
 
 #include "cli/console.h"
 #include "cli/run.h"
-#include "cli/syserr.h"
+#include "cli/copy_report.h"
 #include "cli/wildcard.h"
 
 namespace dumps {
@@ -17,25 +17,10 @@ void print_line(std::string_view text) {
 // tools' own line goes to standard output, the system's reason after it to
 // standard error.
 int report(const Outcome& outcome, const Settings& settings) {
-  cli::Console& out = cli::out();
-  switch (outcome.failure) {
-    case Failure::kNone: return 0;
-    case Failure::kOpenInput:
-      out.printf(kCannotOpen, settings.input.c_str());
-      cli::print_system_error(settings.input, outcome.error);
-      break;
-    case Failure::kSameFile: out.printf(kSameFile, settings.output.c_str()); break;
-    case Failure::kOpenOutput:
-      out.printf(kCannotOpen, settings.output.c_str());
-      cli::print_system_error(settings.output, outcome.error);
-      break;
-    case Failure::kRead: cli::print_system_error(settings.input, outcome.error); break;
-    case Failure::kWrite:
-      out.printf(kWriteFailed, settings.output.c_str());
-      cli::print_system_error(settings.output, outcome.error);
-      break;
-  }
-  return 1;
+  cli::report_copy_failure(
+      outcome, {.same_file = kSameFile, .cannot_open = kCannotOpen, .write_failed = kWriteFailed},
+      settings.input, settings.output);
+  return outcome.failure == Failure::kNone ? 0 : 1;
 }
 
 int family_run(Tool tool, int argc, char** argv) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ddmodes/modes.h"
-#include "ddmodes/modes_x11.h"
+#include "ddmodes/x11_logic.h"
 #include "fuzz/fuzz_util.h"
 
 namespace {
@@ -38,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view script = fuzz::as_text(data, size);
   ScriptedSource source(script);
   std::string out;
-  int status = ddmodes::run(
+  ddmodes::Ending ending = ddmodes::run(
       source, [&](std::string_view text) { out += text; }, [](std::string_view) {});
   if (out.rfind(ddmodes::kTitle, 0) != 0) fuzz::finding("title missing");
   std::uint32_t created = 0;
   std::memcpy(&created, script.data(), std::min<std::size_t>(4, size));
-  if ((created != 0) != (status == 1)) fuzz::finding("exit status");
+  if ((created != 0) != (ending == ddmodes::Ending::kNoDisplay)) fuzz::finding("ending");
 
   std::uint64_t clock = 0;
   std::uint32_t h = 0, v = 0;

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string want = replace_reference(parts[2], want_old, want_new, &want_count);
   cli::File in = fuzz::memory_file(parts[2]);
   cli::File out = fuzz::memory_file("");
-  prehod::Result r =
+  prehod::Outcome r =
       prehod::replace_stream(in.fd(), out.fd(), old_text.bytes, new_text.bytes, block);
   std::string got = fuzz::contents(out);
   if (r.failure != prehod::Failure::kNone) fuzz::finding("copy failed");

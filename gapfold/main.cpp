@@ -5,7 +5,7 @@
 
 #include "cli/console.h"
 #include "cli/run.h"
-#include "cli/syserr.h"
+#include "cli/copy_report.h"
 #include "cli/wildcard.h"
 #include "gapfold/gapfold.h"
 
@@ -13,24 +13,10 @@ namespace {
 
 // Prints the messages for a failed run and returns the exit status.
 int report(const gapfold::Outcome& outcome, const gapfold::Settings& settings) {
-  cli::Console& out = cli::out();
-  switch (outcome.failure) {
-    case gapfold::Failure::kNone: return 0;
-    case gapfold::Failure::kOpenInput:
-      out.printf(gapfold::kCannotOpen, settings.input.c_str());
-      cli::print_system_error(settings.input, outcome.error);
-      break;
-    case gapfold::Failure::kSameFile:
-      out.printf(gapfold::kSameFile, settings.output.c_str());
-      break;
-    case gapfold::Failure::kOpenOutput:
-      out.printf(gapfold::kCannotOpen, settings.output.c_str());
-      cli::print_system_error(settings.output, outcome.error);
-      break;
-    case gapfold::Failure::kRead: cli::print_system_error(settings.input, outcome.error); break;
-    case gapfold::Failure::kWrite: cli::print_system_error(settings.output, outcome.error); break;
-  }
-  return 1;
+  cli::report_copy_failure(outcome,
+                           {.same_file = gapfold::kSameFile, .cannot_open = gapfold::kCannotOpen},
+                           settings.input, settings.output);
+  return outcome.failure == gapfold::Failure::kNone ? 0 : 1;
 }
 
 int run(const std::vector<std::string>& args) {

@@ -80,7 +80,7 @@ class alignas(kCacheLine) LineOutput {  // its counts change at every line
   /// Counts bytes that another output put into the same file.
   void count_elsewhere(std::uint64_t bytes) { position_ += bytes; }
   /// Hands every buffered byte to the file; false (see error()) when it fails.
-  bool finish() { return writer_.flush(); }
+  bool flush() { return writer_.flush(); }
   int error() const { return writer_.error(); }
   /// Bytes written so far, CR LF counting as two.
   std::uint64_t position() const { return position_; }

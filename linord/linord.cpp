@@ -309,7 +309,7 @@ Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
 Outcome Run::write_through_work_files(const PassSettings& settings, LineOutput& dest,
                                       const SegmentClasses* classes) {
   LineOutput& tmp = *tmp_;
-  if (!tmp.finish()) return {Failure::kWrite, kTmpName, tmp.error()};
+  if (!tmp.flush()) return {Failure::kWrite, kTmpName, tmp.error()};
   if (int e = work_.close_tmp()) return {Failure::kClose, kTmpName, e};
   if (int e = work_.close_sek()) return {Failure::kClose, kSekName, e};
   const Counters& c = state_.counters;
@@ -327,7 +327,7 @@ Outcome Run::write_through_work_files(const PassSettings& settings, LineOutput& 
 // The destination is complete only once its bytes are on their way to the
 // disk and the file is closed, or put in the source's place.
 Outcome Run::complete_destination(LineOutput& dest) {
-  if (!dest.finish()) return {Failure::kWrite, s_.destination, dest.error()};
+  if (!dest.flush()) return {Failure::kWrite, s_.destination, dest.error()};
   if (int e = dest_.commit()) return {Failure::kClose, s_.destination, e};
   return {};
 }

@@ -214,7 +214,7 @@ class alignas(kCacheLine) SegmentMerge {
   /// Hands the output's last buffered bytes to the file; a failure there
   /// ends a merge that went well as a write failure.
   void finish(MergeEnd& end, Shared& shared) {
-    if (end.failure != Failure::kNone || out_.finish()) return;
+    if (end.failure != Failure::kNone || out_.flush()) return;
     end.failure = Failure::kWrite;
     end.error = out_.error();
     shared.stop.store(true, std::memory_order_relaxed);

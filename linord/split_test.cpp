@@ -223,7 +223,7 @@ TEST(SplitMerge, FullDiskInEitherHalfLeavesTheStartOfTheResult) {
           [&work](std::uint64_t end) { return work.append_segment_end(end); }, &classes);
       ASSERT_FALSE(groups.outcome.failed()) << at;
       ASSERT_TRUE(groups.spilled) << at;
-      ASSERT_TRUE(tmp.finish());
+      ASSERT_TRUE(tmp.flush());
       ASSERT_EQ(work.close_tmp(), 0);
       ASSERT_EQ(work.close_sek(), 0);
 

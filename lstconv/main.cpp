@@ -5,7 +5,7 @@
 
 #include "cli/console.h"
 #include "cli/run.h"
-#include "cli/syserr.h"
+#include "cli/copy_report.h"
 #include "cli/wildcard.h"
 #include "lstconv/lstconv.h"
 
@@ -13,22 +13,17 @@ namespace {
 
 // Prints how the run ended and returns the exit status.
 int report(const lstconv::Outcome& outcome, const lstconv::Settings& settings) {
-  switch (outcome.failure) {
-    case lstconv::Failure::kNone:
-      cli::out().printf(lstconv::kConvertedFormat,
-                        static_cast<unsigned long long>(outcome.counts.read),
-                        static_cast<unsigned long long>(outcome.counts.written));
-      return 0;
-    case lstconv::Failure::kSameFile:
-      cli::err().printf(lstconv::kSameFileFormat, settings.source.c_str());
-      return 1;
-    case lstconv::Failure::kOpenInput:
-    case lstconv::Failure::kRead: cli::print_system_error(settings.source, outcome.error); return 1;
-    case lstconv::Failure::kOpenOutput:
-    case lstconv::Failure::kWrite:
-      cli::print_system_error(settings.destination, outcome.error);
-      return 1;
+  if (outcome.failure == lstconv::Failure::kNone) {
+    cli::out().printf(lstconv::kConvertedFormat,
+                      static_cast<unsigned long long>(outcome.counts.read),
+                      static_cast<unsigned long long>(outcome.counts.written));
+    return 0;
   }
+  cli::report_copy_failure({outcome.failure, outcome.error},
+                           {.same_file = lstconv::kSameFileFormat,
+                            .same_file_names_input = true,
+                            .same_file_on_stderr = true},
+                           settings.source, settings.destination);
   return 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/console.h"
 #include "cli/run.h"
+#include "cli/status.h"
 #include "pixpeek/viewer.h"
 #include "pixpeek/window_gtk.h"
 
@@ -14,8 +15,10 @@ int main(int argc, char** argv) {
     auto platform = pixpeek::make_gtk_platform();
     if (!platform) {
       cli::err().write(pixpeek::kNoDisplayText);
-      return 1;
+      return cli::kStatusFailure;
     }
-    return pixpeek::run_viewer(*platform, path);
+    // The window's own code once it closed; a start-up that ended early
+    // (no memory, the palette refused, no file chosen) is a failure.
+    return pixpeek::run_viewer(*platform, path).value_or(cli::kStatusFailure);
   });
 }

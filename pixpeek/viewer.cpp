@@ -44,7 +44,7 @@ class Startup {
  public:
   explicit Startup(Platform& platform) : platform_(platform) {}
 
-  int run(std::string_view path, std::pmr::memory_resource* memory);
+  std::optional<int> run(std::string_view path, std::pmr::memory_resource* memory);
 
  private:
   std::string caption() const { return std::string(kCaptionPrefix) + status_; }
@@ -90,19 +90,19 @@ bool Startup::load(Buffers& buffers) {
   }
 }
 
-int Startup::run(std::string_view path, std::pmr::memory_resource* memory) {
+std::optional<int> Startup::run(std::string_view path, std::pmr::memory_resource* memory) {
   std::optional<Buffers> buffers;
   try {
     buffers.emplace(memory);
   } catch (const std::bad_alloc&) {
     warn(kNoMemoryText, Buttons::kOk);
-    return 1;
+    return std::nullopt;
   }
   platform_.create_window(caption());
-  if (!palette_accepted()) return 1;
+  if (!palette_accepted()) return std::nullopt;
   buffers->path = path;
   buffers->display_name = path;
-  if (!load(*buffers)) return 1;
+  if (!load(*buffers)) return std::nullopt;
 
   status_.clear();
   platform_.set_title(caption() + std::string(buffers->display_name));
@@ -165,7 +165,8 @@ std::string missing_file_note(std::string_view path, int error) {
   return cli::system_message(file_name(path), error);
 }
 
-int run_viewer(Platform& platform, std::string_view path, std::pmr::memory_resource* memory) {
+std::optional<int> run_viewer(Platform& platform, std::string_view path,
+                              std::pmr::memory_resource* memory) {
   return Startup(platform).run(path, memory);
 }
 

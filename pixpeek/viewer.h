@@ -102,11 +102,11 @@ bool is_existing_file(const std::string& path, int* error = nullptr);
 std::string missing_file_note(std::string_view path, int error);
 
 /// Start-up, then the window's run. `path` is the command-line path
-/// (empty: ask with the dialog); buffers come from `memory`. The exit
-/// status: the loop's code once the window closes, 1 when start-up ends
-/// early.
-int run_viewer(Platform& platform, std::string_view path,
-               std::pmr::memory_resource* memory = std::pmr::new_delete_resource());
+/// (empty: ask with the dialog); buffers come from `memory`. The loop's
+/// code once the window closes; nothing when start-up ends early (no
+/// memory, the palette refused, no file chosen).
+std::optional<int> run_viewer(Platform& platform, std::string_view path,
+                              std::pmr::memory_resource* memory = std::pmr::new_delete_resource());
 
 /// Where the window goes on a right click: the other scale, the same top
 /// left corner pulled onto the screen when it was off to the left or top,

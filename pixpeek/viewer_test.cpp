@@ -106,10 +106,10 @@ TEST(ViewerStartup, DialogChoosesTheFileAndTheTitleShowsOnlyItsName) {
   EXPECT_EQ(fake.dialog_filters[1].patterns, "*.*");
 }
 
-TEST(ViewerStartup, CancelledDialogEndsWithOneBeforeAnyWindowShows) {
+TEST(ViewerStartup, CancelledDialogEndsStartUpBeforeAnyWindowShows) {
   FakePlatform fake;
   fake.chosen_file = std::nullopt;
-  EXPECT_EQ(run_viewer(fake, ""), 1);
+  EXPECT_EQ(run_viewer(fake, ""), std::nullopt);
   EXPECT_EQ(fake.calls, concat(kWindowAndPalette, {"dialog PixPeek: Select file"}));
 }
 
@@ -121,7 +121,7 @@ TEST(ViewerStartup, MissingFileAsksRetryOrCancel) {
 
   FakePlatform cancel;
   cancel.answers = {Answer::kRetry, Answer::kCancel};
-  EXPECT_EQ(run_viewer(cancel, path), 1);
+  EXPECT_EQ(run_viewer(cancel, path), std::nullopt);
   EXPECT_EQ(cancel.calls, concat(kWindowAndPalette, {box, box}));
 
   // Retry after the file has appeared opens it.
@@ -141,15 +141,15 @@ TEST(ViewerStartup, PaletteWarning) {
     int mapped1, mapped2, colours;
     Answer answer;
     Calls calls;
-    int status;
+    std::optional<int> status;  // nothing: start-up ended early
   };
   const Case cases[] = {
       // Both realised: no question, whatever the display.
       {16, 16, 256, Answer::kCancel, {"realize 1", "realize 2"}, 0},
       // Scale 1 mapped nothing: scale 2 is not tried.
       {0, 16, 256, Answer::kOk, {"realize 1", "colours", warning}, 0},
-      {0, 16, 16, Answer::kCancel, {"realize 1", "colours", warning}, 1},
-      {16, 0, 256, Answer::kCancel, {"realize 1", "realize 2", "colours", warning}, 1},
+      {0, 16, 16, Answer::kCancel, {"realize 1", "colours", warning}, std::nullopt},
+      {16, 0, 256, Answer::kCancel, {"realize 1", "realize 2", "colours", warning}, std::nullopt},
       // A negative count (more than 8 bits per pixel) still counts as at
       // most 256 colours.
       {16, 0, -1, Answer::kOk, {"realize 1", "realize 2", "colours", warning}, 0},
@@ -174,7 +174,7 @@ TEST(ViewerStartup, PaletteWarning) {
 
 TEST(ViewerStartup, NoMemoryShowsTheMessageAndNothingElse) {
   FakePlatform fake;
-  EXPECT_EQ(run_viewer(fake, "any.scr", std::pmr::null_memory_resource()), 1);
+  EXPECT_EQ(run_viewer(fake, "any.scr", std::pmr::null_memory_resource()), std::nullopt);
   EXPECT_EQ(fake.calls, Calls{"box [PixPeek: ERROR] [Not enough memory !] OK"});
 }
 

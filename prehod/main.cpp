@@ -4,27 +4,21 @@
 
 #include "cli/console.h"
 #include "cli/run.h"
-#include "cli/syserr.h"
+#include "cli/copy_report.h"
 #include "prehod/prehod.h"
 
 namespace {
 
-int report(const prehod::Result& r, const prehod::Settings& s) {
-  switch (r.failure) {
-    case prehod::Failure::kNone:
-      cli::out().printf(prehod::kDone, static_cast<long long>(r.bytes_read),
-                        static_cast<long long>(r.bytes_written),
-                        static_cast<long long>(r.replacements));
-      break;
-    case prehod::Failure::kSameFile:
-      cli::out().printf(prehod::kSameFile, s.new_file.c_str());
-      break;
-    case prehod::Failure::kOpenInput:
-    case prehod::Failure::kRead: cli::print_system_error(s.old_file, r.error); break;
-    case prehod::Failure::kOpenOutput:
-    case prehod::Failure::kWrite: cli::print_system_error(s.new_file, r.error); break;
+int report(const prehod::Outcome& r, const prehod::Settings& s) {
+  if (r.failure == prehod::Failure::kNone) {
+    cli::out().printf(prehod::kDone, static_cast<long long>(r.bytes_read),
+                      static_cast<long long>(r.bytes_written),
+                      static_cast<long long>(r.replacements));
+    return 0;
   }
-  return r.failure == prehod::Failure::kNone ? 0 : 1;
+  cli::report_copy_failure({r.failure, r.error}, {.same_file = prehod::kSameFile}, s.old_file,
+                           s.new_file);
+  return 1;
 }
 
 int run(int argc, const std::vector<std::string>& args) {

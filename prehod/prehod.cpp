@@ -24,7 +24,7 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 // bytes carried from the previous one, so an occurrence that straddles a
 // block edge is found whole without a second buffer.
 void replace_blocks(int in_fd, cli::Writer& out, std::string_view old_text,
-                    std::string_view new_text, std::size_t block, Result& r) {
+                    std::string_view new_text, std::size_t block, Outcome& r) {
   const std::size_t tail = old_text.size() - 1;  // most bytes that can begin an unfinished match
   std::vector<char> buf(tail + block);
   std::size_t carry = 0;
@@ -61,7 +61,7 @@ void replace_blocks(int in_fd, cli::Writer& out, std::string_view old_text,
 
 // With an empty old text the new text follows every byte of the file.
 void append_after_each_byte(int in_fd, cli::Writer& out, std::string_view new_text,
-                            std::size_t block, Result& r) {
+                            std::size_t block, Outcome& r) {
   std::vector<char> buf(block);
   for (;;) {
     long got = cli::read_some(in_fd, buf.data(), block, &r.error);
@@ -147,10 +147,10 @@ std::string display_line(std::string_view label, std::string_view text) {
   return line;
 }
 
-Result replace_stream(int in_fd, int out_fd, std::string_view old_text, std::string_view new_text,
-                      std::size_t block) {
+Outcome replace_stream(int in_fd, int out_fd, std::string_view old_text, std::string_view new_text,
+                       std::size_t block) {
   block = std::max<std::size_t>(block, 1);
-  Result r;
+  Outcome r;
   cli::Writer out(out_fd, cli::Mode::kBinary, block, cli::show_console);
   cli::show_console();  // the old file may keep the reads waiting
   if (old_text.empty())
@@ -165,10 +165,10 @@ Result replace_stream(int in_fd, int out_fd, std::string_view old_text, std::str
   return r;
 }
 
-Result replace_file(const Settings& s, cli::Console& console, std::size_t block) {
+Outcome replace_file(const Settings& s, cli::Console& console, std::size_t block) {
   console.write(display_line(kOldLabel, s.old_text));
   console.write(display_line(kNewLabel, s.new_text));
-  Result r;
+  Outcome r;
   const cli::CopyOutcome copied =
       cli::copy_pair(s.old_file, s.new_file, [&](int in_fd, int out_fd) {
         r = replace_stream(in_fd, out_fd, s.old_text, s.new_text, block);

@@ -89,7 +89,7 @@ ParseResult parse_args(const std::vector<std::string>& args);
 /// the failures of any tool that reads one file into another.
 using Failure = cli::CopyFailure;
 
-struct Result {
+struct Outcome {
   std::int64_t bytes_read = 0;
   std::int64_t bytes_written = 0;
   std::int64_t replacements = 0;
@@ -102,13 +102,13 @@ struct Result {
 /// never searched again. An empty old text puts the new text after every
 /// byte. The copy stops at the first failed read or write, and `out_fd`
 /// has been flushed when this returns.
-Result replace_stream(int in_fd, int out_fd, std::string_view old_text, std::string_view new_text,
-                      std::size_t block = kCopyBlock);
+Outcome replace_stream(int in_fd, int out_fd, std::string_view old_text, std::string_view new_text,
+                       std::size_t block = kCopyBlock);
 
 /// The whole run after the "Zamienam" line: shows both texts on `console`,
 /// opens the old file, creates the new one and copies with the
 /// replacements. Failures come back in the result, `error` holding errno.
-Result replace_file(const Settings& settings, cli::Console& console,
-                    std::size_t block = kCopyBlock);
+Outcome replace_file(const Settings& settings, cli::Console& console,
+                     std::size_t block = kCopyBlock);
 
 }  // namespace prehod

@@ -97,7 +97,7 @@ TEST(DisplayLine, CharactersAndHex) {
 
 struct Copied {
   std::string out;
-  prehod::Result result;
+  prehod::Outcome result;
 };
 
 Copied copy_through(const testkit::ScratchDir& dir, const std::string& input,
@@ -196,7 +196,7 @@ TEST(ReplaceStream, ReadFailureIsReported) {
   cli::File unreadable = cli::File::open_write(dir.file("in"), &err);
   cli::File out = cli::File::open_write(dir.file("out"), &err);
   for (const char* old_text : {"", "ab"}) {
-    prehod::Result r = prehod::replace_stream(unreadable.fd(), out.fd(), old_text, "x", 16);
+    prehod::Outcome r = prehod::replace_stream(unreadable.fd(), out.fd(), old_text, "x", 16);
     EXPECT_EQ(r.failure, prehod::Failure::kRead) << old_text;
     EXPECT_EQ(r.error, EBADF) << old_text;
   }
@@ -209,7 +209,7 @@ TEST(ReplaceStream, WriteFailureIsReported) {
   cli::File in = cli::File::open_read(dir.file("in"), &err);
   cli::File full = cli::File::open_write("/dev/full", &err);
   ASSERT_TRUE(full.is_open());
-  prehod::Result r = prehod::replace_stream(in.fd(), full.fd(), "a", "bb", 256);
+  prehod::Outcome r = prehod::replace_stream(in.fd(), full.fd(), "a", "bb", 256);
   EXPECT_EQ(r.failure, prehod::Failure::kWrite);
   EXPECT_EQ(r.error, ENOSPC);
 }

@@ -6,6 +6,7 @@
 
 #include "cli/console.h"
 #include "cli/run.h"
+#include "cli/status.h"
 #include "cli/stream.h"
 #include "speechgen/speechgen.h"
 
@@ -17,12 +18,13 @@ int main() {
     // Seeded at the first draw, once the answer is in: the clock then says
     // when the speech was made, not when the question was asked.
     bool seeded = false;
-    return speechgen::run([](std::string_view text) { cli::out().write(text); },
-                          [&answer] { return answer.get(); },
-                          [&seeded] {
-                            if (!seeded) std::srand(static_cast<unsigned>(std::time(nullptr)));
-                            seeded = true;
-                            return std::rand();
-                          });
+    speechgen::run([](std::string_view text) { cli::out().write(text); },
+                   [&answer] { return answer.get(); },
+                   [&seeded] {
+                     if (!seeded) std::srand(static_cast<unsigned>(std::time(nullptr)));
+                     seeded = true;
+                     return std::rand();
+                   });
+    return cli::kStatusSuccess;
   });
 }

@@ -76,12 +76,11 @@ std::string sentence(const RandomSource& random) {
   return line;
 }
 
-int run(const Emit& emit, const CharSource& answer, const RandomSource& random) {
+void run(const Emit& emit, const CharSource& answer, const RandomSource& random) {
   emit(kGreeting);
   int count = bound_count(read_count(answer));
   emit(announcement(count));
   for (int i = 0; i < count; ++i) emit(sentence(random));
-  return 0;
 }
 
 }  // namespace speechgen

@@ -54,7 +54,7 @@ using Emit = std::function<void(std::string_view)>;
 /// The whole dialogue: greeting and prompt, the answer, the announcement
 /// and the sentences. The prompt is emitted before the first character of
 /// the answer is asked for; `random` is first called after the
-/// announcement. Returns the exit status.
-int run(const Emit& emit, const CharSource& answer, const RandomSource& random);
+/// announcement. Every answer makes a speech, so the run cannot fail.
+void run(const Emit& emit, const CharSource& answer, const RandomSource& random);
 
 }  // namespace speechgen

@@ -17,7 +17,12 @@ pid_t start(const std::string& exe, const std::vector<std::string>& args,
   // Everything the child needs is made before the fork: between fork and
   // exec it only makes system calls.
   std::vector<std::string> env = options.env;  // putenv keeps the pointers
-  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  const std::string script = options.shell_prefix + " exec \"$0\" \"$@\"";
+  std::vector<char*> argv;
+  if (!options.shell_prefix.empty())
+    argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+            const_cast<char*>(script.c_str())};
+  argv.push_back(const_cast<char*>(exe.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
@@ -26,7 +31,7 @@ pid_t start(const std::string& exe, const std::vector<std::string>& args,
   if (pid > 0) return pid;
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
   for (std::string& e : env) putenv(e.data());
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -36,12 +41,15 @@ pid_t start(const std::string& exe, const std::vector<std::string>& args,
     setrlimit(RLIMIT_AS, &limit);
   }
   const int null_fd = open("/dev/null", O_RDWR);
-  dup2(null_fd, STDIN_FILENO);
+  dup2(options.input_fd == StartOptions::kQuiet ? null_fd : options.input_fd, STDIN_FILENO);
   if (options.console_fd != StartOptions::kInherit) {
     const int console = options.console_fd == StartOptions::kQuiet ? null_fd : options.console_fd;
     dup2(console, STDOUT_FILENO);
-    dup2(console, STDERR_FILENO);
+    if (options.error_fd == StartOptions::kSameAsConsole) dup2(console, STDERR_FILENO);
   }
+  if (options.error_fd != StartOptions::kSameAsConsole &&
+      options.error_fd != StartOptions::kInherit)
+    dup2(options.error_fd == StartOptions::kQuiet ? null_fd : options.error_fd, STDERR_FILENO);
   execvp(argv[0], argv.data());
   _exit(127);
 }

@@ -16,51 +16,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "testkit/process.h"
+
 namespace testkit {
 
 namespace {
 
 void set_nonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-[[noreturn]] void exec_child(const std::string& exe, const std::vector<std::string>& args,
-                             const RunOptions& options) {
-  if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-  for (const std::string& e : options.env) putenv(const_cast<char*>(e.c_str()));
-  std::vector<char*> argv;
-  std::string script;
-  if (!options.shell_prefix.empty()) {
-    // The prefix runs in a shell that then replaces itself with the tool;
-    // the tool's arguments travel as positional parameters, unquoted by nobody.
-    script = options.shell_prefix + " exec \"$0\" \"$@\"";
-    argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), script.data(),
-            const_cast<char*>(exe.c_str())};
-  } else {
-    argv.push_back(const_cast<char*>(exe.c_str()));
-  }
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(argv[0], argv.data());
-  _exit(127);
-}
-
 }  // namespace
 
 RunResult run(const std::string& exe, const std::vector<std::string>& args,
               const RunOptions& options) {
+  // The test's ends of the pipes stay out of the child (close-on-exec), so
+  // the child sees its input end when the test closes it.
   int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    exec_child(exe, args, options);
-  }
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
+  StartOptions start_options;
+  start_options.cwd = options.cwd;
+  start_options.env = options.env;
+  start_options.shell_prefix = options.shell_prefix;
+  start_options.input_fd = in[0];
+  start_options.console_fd = out[1];
+  start_options.error_fd = err[1];
+  const pid_t pid = start(exe, args, start_options);
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  // A tool that ends without reading all its input must not kill the test.
   signal(SIGPIPE, SIG_IGN);
   set_nonblock(in[1]);
   set_nonblock(out[0]);
@@ -128,9 +112,7 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args,
     }
   }
   if (in_fd >= 0) close(in_fd);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = wait_status(pid);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
