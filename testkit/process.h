@@ -16,7 +16,7 @@ struct StartOptions {
   std::vector<std::string> env;  // extra NAME=VALUE entries
   // Standard output and error both go to this descriptor (e.g. the write
   // end of a pipe); kQuiet sends them to /dev/null, kInherit leaves the
-  // test's own. Standard input is always /dev/null.
+  // test's own.
   int console_fd = kQuiet;
   // Standard error goes here instead of console_fd, unless kSameAsConsole.
   int error_fd = kSameAsConsole;
