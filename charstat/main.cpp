@@ -1,9 +1,11 @@
 // charstat: byte-value frequencies of one or more files on the console.
 // Ends with 1 when a named file could not be opened or read, else 0.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charstat/charstat.h"
+#include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
 #include "cli/syserr.h"
@@ -25,5 +27,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_main([&] { return run(cli::expand_wildcards(argc, argv)); });
+  return cli::run_main([&] {
+    std::vector<std::string> args = cli::arguments(argc, argv);
+    if (cli::answer_about(args, {"charstat", charstat::kUsage})) return 0;
+    return run(cli::expand_wildcards(std::move(args)));
+  });
 }

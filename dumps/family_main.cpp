@@ -1,5 +1,10 @@
 #include "dumps/family_main.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
 #include "cli/copy_report.h"
@@ -7,6 +12,19 @@
 
 namespace dumps {
 namespace {
+
+// The executable's name, which --version prints.
+std::string_view name_of(Tool tool) {
+  switch (tool) {
+    case Tool::kB16Dump: return "b16dump";
+    case Tool::kB10Dump: return "b10dump";
+    case Tool::kB2Dump: return "b2dump";
+    case Tool::kS10Dump: return "s10dump";
+    case Tool::kW16Dump: return "w16dump";
+    case Tool::kB16Load: return "b16load";
+  }
+  return "dump";
+}
 
 void print_line(std::string_view text) {
   cli::out().write(text);
@@ -24,8 +42,12 @@ int report(const Outcome& outcome, const Settings& settings) {
 }
 
 int family_run(Tool tool, int argc, char** argv) {
-  const std::vector<std::string> args = cli::expand_wildcards(argc, argv);
   const ToolTexts& texts = texts_of(tool);
+  std::vector<std::string> words = cli::arguments(argc, argv);
+  const std::string usage = std::string(texts.usage) + "\n" + std::string(texts.file1_line) + "\n" +
+                            std::string(texts.file2_line) + "\n";
+  if (cli::answer_about(words, {name_of(tool), usage})) return 0;
+  const std::vector<std::string> args = cli::expand_wildcards(std::move(words));
   print_line(texts.title);
   print_line(texts.subtitle);
 

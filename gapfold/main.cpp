@@ -1,8 +1,10 @@
 // gapfold: turns runs of spaces that reach a tab stop into TABs, printing
 // one progress mark per line.
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
 #include "cli/copy_report.h"
@@ -34,5 +36,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_main([&] { return run(cli::expand_wildcards(argc, argv)); });
+  return cli::run_main([&] {
+    std::vector<std::string> args = cli::arguments(argc, argv);
+    if (cli::answer_about(args, {"gapfold", gapfold::kUsage})) return 0;
+    return run(cli::expand_wildcards(std::move(args)));
+  });
 }

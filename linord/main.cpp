@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
 #include "cli/syserr.h"
@@ -43,6 +44,11 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_main([&] { return run(std::vector<std::string>(argv + 1, argv + argc)); },
-                       linord::kMallocProblem);
+  return cli::run_main(
+      [&] {
+        const std::vector<std::string> args = cli::arguments(argc, argv);
+        if (cli::answer_about(args, {"LINORD", linord::kUsage})) return 0;
+        return run(args);
+      },
+      linord::kMallocProblem);
 }

@@ -1,8 +1,10 @@
 // lstconv: converts an assembler listing into assembler source.
 // Usage: lstconv srcfile dstfile
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
 #include "cli/copy_report.h"
@@ -42,5 +44,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_main([&] { return run(cli::expand_wildcards(argc, argv)); });
+  return cli::run_main([&] {
+    std::vector<std::string> args = cli::arguments(argc, argv);
+    if (cli::answer_about(args, {"lstconv", lstconv::kUsage})) return 0;
+    return run(cli::expand_wildcards(std::move(args)));
+  });
 }

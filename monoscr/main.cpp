@@ -1,8 +1,10 @@
 // monoscr: a monochrome 256 x 192 BMP to the ZX screen file OUT.ZXS.
 // Ends with 1 for a wrong argument count or a file that fails, else 0.
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
 #include "cli/syserr.h"
@@ -35,5 +37,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_main([&] { return run(cli::expand_wildcards(argc, argv)); });
+  return cli::run_main([&] {
+    std::vector<std::string> args = cli::arguments(argc, argv);
+    if (cli::answer_about(args, {"monoscr", monoscr::kUsage})) return 0;
+    return run(cli::expand_wildcards(std::move(args)));
+  });
 }

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
 #include "cli/syserr.h"
@@ -73,6 +74,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_main(
-      [&] { return run(std::vector<std::string>(argv + (argc > 0), argv + argc)); });
+  return cli::run_main([&] {
+    const std::vector<std::string> args = cli::arguments(argc, argv);
+    if (cli::answer_about(args, {"ODKROJ", odkroj::kUsage})) return 0;
+    return run(args);
+  });
 }

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
 #include "cli/copy_report.h"
@@ -44,6 +45,9 @@ int run(int argc, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_main(
-      [&] { return run(argc, std::vector<std::string>(argv + (argc > 0), argv + argc)); });
+  return cli::run_main([&] {
+    const std::vector<std::string> args = cli::arguments(argc, argv);
+    if (cli::answer_about(args, {"PREHOD", prehod::kUsage})) return 0;
+    return run(argc, args);
+  });
 }

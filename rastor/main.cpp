@@ -1,8 +1,10 @@
 // RASTOR: ZX screens to BMP pictures. Ends with 1 when called without
 // arguments or when any named file could not be converted, else with 0.
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
 #include "cli/syserr.h"
@@ -50,5 +52,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_main([&] { return run(cli::expand_wildcards(argc, argv)); });
+  return cli::run_main([&] {
+    std::vector<std::string> args = cli::arguments(argc, argv);
+    if (cli::answer_about(args, {"RASTOR", rastor::kUsage})) return 0;
+    return run(cli::expand_wildcards(std::move(args)));
+  });
 }

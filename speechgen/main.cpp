@@ -3,15 +3,27 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
+#include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
 #include "cli/status.h"
 #include "cli/stream.h"
 #include "speechgen/speechgen.h"
 
-int main() {
-  return cli::run_main([] {
+namespace {
+
+// The generator takes no arguments: it asks how many sentences to make.
+constexpr std::string_view kUsage =
+    "Usage: speechgen\n"
+    "Asks for the number of sentences, then composes a speech of them.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run_main([&] {
+    if (cli::answer_about(cli::arguments(argc, argv), {"speechgen", kUsage})) return 0;
     // Reading shows the console first, so the prompt is there before the
     // program waits for the answer.
     cli::Reader answer(STDIN_FILENO, cli::Mode::kBinary, 4096, cli::show_console);
