@@ -48,4 +48,12 @@ bool names_a_stream(const std::string& path);
 /// inode). A name that does not exist yet never matches.
 bool same_file(const std::string& a, const std::string& b);
 
+/// The permission bits a newly created file gets: 0666 less the umask.
+unsigned new_file_mode();
+
+/// True when `a` is a FIFO and `b` names that same FIFO: a tool cannot
+/// write back what it read from a FIFO, and opening it to write would wait
+/// for a reader that never comes.
+bool same_fifo(const std::string& a, const std::string& b);
+
 }  // namespace cli

@@ -11,9 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/destination.h"
 #include "cli/file.h"
 #include "cli/input.h"
-#include "cli/output.h"
+#include "cli/replacement.h"
 #include "linord/order.h"
 #include "linord/merge.h"
 #include "linord/split.h"

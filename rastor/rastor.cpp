@@ -7,7 +7,7 @@
 #include "cli/console.h"
 #include "cli/file.h"
 #include "cli/io.h"
-#include "cli/output.h"
+#include "cli/replacement.h"
 
 namespace rastor {
 

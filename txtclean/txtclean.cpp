@@ -8,10 +8,10 @@
 #include <new>
 
 #include "cli/console.h"
+#include "cli/destination.h"
 #include "cli/file.h"
-#include "cli/io.h"
 #include "cli/input.h"
-#include "cli/output.h"
+#include "cli/io.h"
 
 namespace txtclean {
 
