@@ -11,9 +11,10 @@
 #include <utility>
 
 #include "cli/console.h"
-#include "cli/io.h"
 #include "cli/input.h"
 #include "cli/interrupt.h"
+#include "cli/io.h"
+#include "cli/ordered.h"
 
 namespace charstat {
 
@@ -81,9 +82,8 @@ void count_bytes(std::string_view data, ByteCounts& counts) {
 CountResult count_stream(int fd, ByteCounts& counts, std::size_t block) {
   std::vector<char> buf(std::max<std::size_t>(block, 1));
   CountResult r;
-  cli::show_console();  // the stream may keep the reads waiting
   for (;;) {
-    long got = cli::read_some(fd, buf.data(), buf.size(), &r.error);
+    long got = cli::ordered_read_some(fd, buf.data(), buf.size(), &r.error);
     if (got <= 0) return r;
     count_bytes(std::string_view(buf.data(), static_cast<std::size_t>(got)), counts);
     r.bytes += static_cast<std::uint64_t>(got);

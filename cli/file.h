@@ -5,7 +5,8 @@
 // a call that may also refuse for a reason of its own (create_output,
 // open_pair) returns a failure value that names which. Opening never
 // touches the console (see cli/io.h): opening a FIFO waits for its other
-// end, so a tool on its main thread shows the console first.
+// end, so a tool on its main thread opens through cli/ordered.h (or
+// open_input, create_output), which shows the console first.
 #pragma once
 
 #include <string>

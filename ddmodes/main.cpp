@@ -20,11 +20,10 @@ constexpr std::string_view kUsage =
 
 int main(int argc, char** argv) {
   return cli::run_main([&] {
-    if (cli::answer_about(cli::arguments(argc, argv), {"ddmodes", kUsage})) return 0;
+    if (cli::answer_about(cli::arguments(argc, argv), {"ddmodes", kUsage}))
+      return cli::kStatusSuccess;
     auto source = ddmodes::make_x11_source();
-    ddmodes::Ending ending = ddmodes::run(
-        *source, [](std::string_view text) { cli::out().write(text); },
-        [](std::string_view text) { cli::err().write(text); });
+    ddmodes::Ending ending = ddmodes::run(*source, cli::out(), cli::err());
     return ending == ddmodes::Ending::kListed ? cli::kStatusSuccess : cli::kStatusFailure;
   });
 }

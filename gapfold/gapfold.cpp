@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/ordered.h"
+
 namespace gapfold {
 
 std::optional<Settings> parse_args(const std::vector<std::string>& args) {
@@ -36,8 +38,8 @@ std::size_t fold_piece(std::string_view piece, char* out) {
 FoldResult fold_stream(int in_fd, int out_fd, const std::function<void()>& on_piece,
                        std::size_t block) {
   // The progress marks go out before each block is read or written.
-  cli::Reader in(in_fd, cli::Mode::kText, block, cli::show_console);
-  cli::Writer out(out_fd, cli::Mode::kText, block, cli::show_console);
+  cli::Reader in = cli::ordered_reader(in_fd, cli::Mode::kText, block);
+  cli::Writer out = cli::ordered_writer(out_fd, cli::Mode::kText, block);
   // A piece lies in the reader's buffer unless it crosses a block edge;
   // then it is gathered in `spill`. Either way it folds into `folded`.
   std::vector<char> spill(kPieceLimit);

@@ -6,13 +6,14 @@
 #include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
+#include "cli/status.h"
 #include "guidflip/guidflip.h"
 
 int main(int argc, char** argv) {
   return cli::run_main([&] {
     const std::vector<std::string> args = cli::arguments(argc, argv);
-    if (cli::answer_about(args, {"guidflip", guidflip::kUsage})) return 0;
+    if (cli::answer_about(args, {"guidflip", guidflip::kUsage})) return cli::kStatusSuccess;
     cli::out().write(guidflip::run(args));
-    return 0;
+    return cli::kStatusSuccess;
   });
 }

@@ -14,6 +14,7 @@
 
 #include "cli/console.h"
 #include "cli/io.h"
+#include "cli/ordered.h"
 #include "linord/budget.h"
 
 namespace linord {
@@ -209,8 +210,7 @@ int WorkFiles::append_segment_end(std::uint64_t end) {
   const auto v = static_cast<std::uint32_t>(end);
   const char record[4] = {static_cast<char>(v), static_cast<char>(v >> 8),
                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-  cli::show_console();
-  return cli::write_all(sek_.fd(), record, sizeof record);
+  return cli::ordered_write_all(sek_.fd(), record, sizeof record);
 }
 
 cli::File WorkFiles::reopen(std::string_view name, int* err) const {
@@ -325,9 +325,9 @@ Outcome read_segment_ends(const WorkFiles& work, std::vector<std::uint64_t>* end
       }))
     return {Failure::kMemory, {}, 0};
   std::size_t bytes = stored.size() * 4;
-  cli::show_console();
   long got =
-      bytes ? cli::read_full(sek.fd(), reinterpret_cast<char*>(stored.data()), bytes, &err) : 0;
+      bytes ? cli::ordered_read_full(sek.fd(), reinterpret_cast<char*>(stored.data()), bytes, &err)
+            : 0;
   if (size < 0 || got != static_cast<long>(bytes)) return {Failure::kSekRead, {}, err};
   for (std::uint32_t& v : stored) {  // stored little-endian, whatever the machine
     const auto* b = reinterpret_cast<const unsigned char*>(&v);

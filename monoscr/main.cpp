@@ -7,6 +7,7 @@
 #include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
+#include "cli/status.h"
 #include "cli/syserr.h"
 #include "cli/wildcard.h"
 #include "monoscr/monoscr.h"
@@ -18,7 +19,7 @@ int run(const std::vector<std::string>& args) {
   out.write(monoscr::kBanner);
   if (args.size() != 1) {
     out.write(monoscr::kUsage);
-    return 1;
+    return cli::kStatusFailure;
   }
 
   monoscr::Outcome outcome = monoscr::convert(args[0], monoscr::kOutputName);
@@ -31,7 +32,7 @@ int run(const std::vector<std::string>& args) {
       cli::print_system_error(monoscr::kOutputName, outcome.error);
       break;
   }
-  return outcome.stage == monoscr::Stage::kDone ? 0 : 1;
+  return outcome.stage == monoscr::Stage::kDone ? cli::kStatusSuccess : cli::kStatusFailure;
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ int run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   return cli::run_main([&] {
     std::vector<std::string> args = cli::arguments(argc, argv);
-    if (cli::answer_about(args, {"monoscr", monoscr::kUsage})) return 0;
+    if (cli::answer_about(args, {"monoscr", monoscr::kUsage})) return cli::kStatusSuccess;
     return run(cli::expand_wildcards(std::move(args)));
   });
 }

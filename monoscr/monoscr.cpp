@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "cli/console.h"
 #include "cli/file.h"
 #include "cli/io.h"
+#include "cli/ordered.h"
+#include "cli/output.h"
 #include "cli/replacement.h"
 
 namespace monoscr {
@@ -34,9 +35,8 @@ Outcome convert(const std::string& input, const std::string& output) {
   int err = 0;
   std::array<std::uint8_t, kHeadSize> head{};
   long got;
-  cli::show_console();  // the input may be a FIFO, the output the console itself
   {
-    cli::File in = cli::File::open_read(input, &err);
+    cli::File in = cli::ordered_open_read(input, &err);
     if (!in.is_open()) return {Stage::kOpenInput, err};
     // Read from the start rather than seek to the pixels, so a pipe works
     // as well as a file.
@@ -59,10 +59,10 @@ Outcome convert(const std::string& input, const std::string& output) {
     if (err != 0) return {Stage::kWriteOutput, err};
     return {};
   }
-  cli::File out = cli::File::open_write(output, &err);
-  if (!out.is_open()) return {Stage::kCreateOutput, err};
-  err = cli::write_all(out.fd(), reinterpret_cast<const char*>(screen.data()), screen.size());
-  if (err == 0) err = out.close();
+  cli::Output out = cli::create_output(output);
+  if (!out.file.is_open()) return {Stage::kCreateOutput, out.error};
+  err = cli::write_all(out.file.fd(), reinterpret_cast<const char*>(screen.data()), screen.size());
+  if (err == 0) err = out.file.close();
   if (err != 0) return {Stage::kWriteOutput, err};
   return {};
 }

@@ -8,9 +8,10 @@
 #include <limits>
 
 #include "cli/file.h"
-#include "cli/io.h"
 #include "cli/hex.h"
 #include "cli/input.h"
+#include "cli/io.h"
+#include "cli/ordered.h"
 #include "cli/output.h"
 
 namespace odkroj {
@@ -66,8 +67,7 @@ void copy_blocks(int in_fd, int out_fd, std::uint64_t length, std::size_t block,
   while (r.copied < length) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(length - r.copied, buf.size()));
-    cli::show_console();  // the read may wait
-    const long got = cli::read_full(in_fd, buf.data(), want, &r.error);
+    const long got = cli::ordered_read_full(in_fd, buf.data(), want, &r.error);
     if (got < 0) {
       // The bytes this block got before the failure moved the file on.
       const off_t at = stream ? -1 : ::lseek(in_fd, 0, SEEK_CUR);
@@ -80,8 +80,8 @@ void copy_blocks(int in_fd, int out_fd, std::uint64_t length, std::size_t block,
       r.end = CopyEnd::kShortRead;
       return;
     }
-    cli::show_console();  // the new file may be the console itself
-    if ((r.error = cli::write_all(out_fd, buf.data(), static_cast<std::size_t>(got))) != 0) {
+    if ((r.error = cli::ordered_write_all(out_fd, buf.data(), static_cast<std::size_t>(got))) !=
+        0) {
       r.end = CopyEnd::kWriteFailed;
       return;
     }
@@ -134,8 +134,7 @@ std::uint64_t skip_stream(int fd, std::uint64_t offset, std::size_t block, int* 
   std::vector<char> buf(static_cast<std::size_t>(std::min<std::uint64_t>(offset, block)));
   std::uint64_t skipped = 0;
   while (skipped < offset) {
-    cli::show_console();  // the read may wait
-    const long got = cli::read_some(
+    const long got = cli::ordered_read_some(
         fd, buf.data(),
         static_cast<std::size_t>(std::min<std::uint64_t>(offset - skipped, buf.size())), error);
     if (got <= 0) break;

@@ -23,7 +23,8 @@ constexpr std::string_view kUsage =
 
 int main(int argc, char** argv) {
   return cli::run_main([&] {
-    if (cli::answer_about(cli::arguments(argc, argv), {"PixPeek", kUsage})) return 0;
+    if (cli::answer_about(cli::arguments(argc, argv), {"PixPeek", kUsage}))
+      return cli::kStatusSuccess;
     std::string path = pixpeek::command_line_path(pixpeek::raw_command_line(
         std::span<const char* const>(argv, static_cast<std::size_t>(argc))));
     auto platform = pixpeek::make_gtk_platform();

@@ -7,6 +7,7 @@
 #include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
+#include "cli/status.h"
 #include "cli/syserr.h"
 #include "cli/wildcard.h"
 #include "rastor/rastor.h"
@@ -40,13 +41,13 @@ int run(const std::vector<std::string>& args) {
   out.write(rastor::kBanner);
   if (args.empty()) {
     out.write(rastor::kUsage);
-    return 1;
+    return cli::kStatusFailure;
   }
 
   const rastor::RunResult result = rastor::convert_all(
       args, [&](const std::string& name) { out.write(name); }, report);
   out.printf(rastor::kSummary, result.converted);
-  return result.all_converted ? 0 : 1;
+  return result.all_converted ? cli::kStatusSuccess : cli::kStatusFailure;
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ int run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   return cli::run_main([&] {
     std::vector<std::string> args = cli::arguments(argc, argv);
-    if (cli::answer_about(args, {"RASTOR", rastor::kUsage})) return 0;
+    if (cli::answer_about(args, {"RASTOR", rastor::kUsage})) return cli::kStatusSuccess;
     return run(cli::expand_wildcards(std::move(args)));
   });
 }

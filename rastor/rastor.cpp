@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "cli/console.h"
 #include "cli/file.h"
 #include "cli/io.h"
+#include "cli/ordered.h"
 #include "cli/replacement.h"
 
 namespace rastor {
@@ -173,11 +173,16 @@ std::string output_name(std::string_view arg) {
 
 Outcome convert_file(const std::string& arg, const Settings& settings, ImageBuffer& buffer) {
   if (arg.size() > kMaxNameLength) return {Stage::kName, ENAMETOOLONG, {}};
-  cli::show_console();  // the screen may be a FIFO that keeps us waiting
-
   zxscreen::Screen screen;
-  zxscreen::ReadResult read = zxscreen::zx_read_screen(arg, screen);
-  if (!read.ok()) return {Stage::kRead, read.error, {}};
+  {
+    // The screen may be a FIFO that keeps us waiting; it is closed once
+    // its last byte is in, before the picture is written.
+    int err = 0;
+    cli::File in = cli::ordered_open_read(arg, &err);
+    if (!in.is_open()) return {Stage::kRead, err, {}};
+    zxscreen::ReadResult read = zxscreen::zx_read_screen_fd(in.fd(), screen);
+    if (!read.ok()) return {Stage::kRead, read.error, {}};
+  }
 
   std::span<const std::uint8_t> image = build_bmp(screen, settings, buffer);
   Outcome outcome{Stage::kDone, 0, output_name(arg)};

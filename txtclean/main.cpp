@@ -7,6 +7,7 @@
 #include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
+#include "cli/status.h"
 #include "cli/syserr.h"
 #include "txtclean/txtclean.h"
 
@@ -18,7 +19,7 @@ using ull = unsigned long long;
 int report(const txtclean::Outcome& outcome, const txtclean::Settings& settings) {
   using txtclean::Failure;
   switch (outcome.failure) {
-    case Failure::kNone: return 0;
+    case Failure::kNone: return cli::kStatusSuccess;
     case Failure::kSameFifo:
       cli::err().printf(txtclean::kSameFifoError, settings.input.c_str());
       break;
@@ -39,7 +40,7 @@ int report(const txtclean::Outcome& outcome, const txtclean::Settings& settings)
     case Failure::kOpenOutput:
     case Failure::kCloseOutput: cli::print_system_error(settings.output, outcome.error); break;
   }
-  return 1;
+  return cli::kStatusFailure;
 }
 
 int run(int argc, char** argv) {
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
     // as it is installed.
     char usage[256];
     std::snprintf(usage, sizeof usage, txtclean::kUsage, "txtclean");
-    if (cli::answer_about(cli::arguments(argc, argv), {"txtclean", usage})) return 0;
+    if (cli::answer_about(cli::arguments(argc, argv), {"txtclean", usage}))
+      return cli::kStatusSuccess;
     return run(argc, argv);
   });
 }
