@@ -180,20 +180,20 @@ Outcome Run::open_files() {
 LineOutput* Run::spill(Outcome* failure) {
   int err = 0;
   switch (work_.open(&err)) {
-    case WorkFiles::OpenResult::kOk: tmp_.emplace(work_.tmp_fd(), kTmpName); return &*tmp_;
-    case WorkFiles::OpenResult::kTmpFailed:
+    case WorkFiles::OpenFailure::kNone: tmp_.emplace(work_.tmp_fd(), kTmpName); return &*tmp_;
+    case WorkFiles::OpenFailure::kTmpFailed:
       *failure = {Failure::kMakeWorkFile, kTmpName, err};
       break;
-    case WorkFiles::OpenResult::kSekFailed:
+    case WorkFiles::OpenFailure::kSekFailed:
       *failure = {Failure::kMakeWorkFile, kSekName, err};
       break;
-    case WorkFiles::OpenResult::kTmpRefused:
+    case WorkFiles::OpenFailure::kTmpRefused:
       *failure = {Failure::kNotAWorkFile, work_.path(kTmpName), 0, work_.refusal()};
       break;
-    case WorkFiles::OpenResult::kSekRefused:
+    case WorkFiles::OpenFailure::kSekRefused:
       *failure = {Failure::kNotAWorkFile, work_.path(kSekName), 0, work_.refusal()};
       break;
-    case WorkFiles::OpenResult::kBusy: *failure = {Failure::kBusy, {}, 0}; break;
+    case WorkFiles::OpenFailure::kBusy: *failure = {Failure::kBusy, {}, 0}; break;
   }
   return nullptr;
 }

@@ -363,7 +363,7 @@ TEST(Run, SecondRunLeavesTheWorkFilesOfARunInProgress) {
   dir.write("in.txt", "b\na\n");
   WorkFiles first(dir.path());
   int err = 0;
-  ASSERT_EQ(first.open(&err), WorkFiles::OpenResult::kOk);
+  ASSERT_EQ(first.open(&err), WorkFiles::OpenFailure::kNone);
   ASSERT_EQ(first.append_segment_end(7), 0);
   ASSERT_EQ(write(first.tmp_fd(), "segment", 7), 7);
 

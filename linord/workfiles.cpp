@@ -117,7 +117,7 @@ constexpr int kAttempts = 100;
 
 std::function<void()> g_after_tmp_opened;
 
-WorkFiles::OpenResult WorkFiles::lock_tmp(int* err) {
+WorkFiles::OpenFailure WorkFiles::lock_tmp(int* err) {
   const std::string tmp_path = path(kTmpName);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     cli::File tmp;
@@ -125,8 +125,8 @@ WorkFiles::OpenResult WorkFiles::lock_tmp(int* err) {
     const Opened opened = open_work_file(tmp_path, &tmp, &refusal_, err);
     switch (opened) {
       case Opened::kGone: continue;
-      case Opened::kRefused: return OpenResult::kTmpRefused;
-      case Opened::kFailed: return OpenResult::kTmpFailed;
+      case Opened::kRefused: return OpenFailure::kTmpRefused;
+      case Opened::kFailed: return OpenFailure::kTmpFailed;
       case Opened::kMade:
       case Opened::kFound: break;
     }
@@ -134,9 +134,9 @@ WorkFiles::OpenResult WorkFiles::lock_tmp(int* err) {
     if (::flock(tmp.fd(), LOCK_EX | LOCK_NB) != 0) {
       // Whoever holds the lock owns the file, even one this run made a
       // moment ago: it is left as it is.
-      if (errno == EWOULDBLOCK) return OpenResult::kBusy;
+      if (errno == EWOULDBLOCK) return OpenFailure::kBusy;
       *err = errno;
-      return OpenResult::kTmpFailed;
+      return OpenFailure::kTmpFailed;
     }
     // A run that ends deletes the file it locked and then lets go of the
     // lock: the lock is worth something only while the name still leads
@@ -145,9 +145,9 @@ WorkFiles::OpenResult WorkFiles::lock_tmp(int* err) {
     tmp_created_ = opened == Opened::kMade;
     if (tmp_created_) tmp_on_interrupt_ = cli::RemoveOnInterrupt(tmp_path);
     tmp_held_ = std::move(tmp);
-    return OpenResult::kOk;
+    return OpenFailure::kNone;
   }
-  return OpenResult::kBusy;
+  return OpenFailure::kBusy;
 }
 
 // Only the holder of the lock on "LINORD.TMP" touches "LINORD.SEK", so a
@@ -155,7 +155,7 @@ WorkFiles::OpenResult WorkFiles::lock_tmp(int* err) {
 // locked too: should someone delete the name "LINORD.TMP" of a run in
 // progress, a later run could lock a new file of that name, but still
 // not take the segment ends of the first.
-WorkFiles::OpenResult WorkFiles::take_sek(int* err) {
+WorkFiles::OpenFailure WorkFiles::take_sek(int* err) {
   const std::string sek_path = path(kSekName);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     cli::File sek;
@@ -163,35 +163,35 @@ WorkFiles::OpenResult WorkFiles::take_sek(int* err) {
     const Opened opened = open_work_file(sek_path, &sek, &refusal_, err);
     switch (opened) {
       case Opened::kGone: continue;
-      case Opened::kRefused: return OpenResult::kSekRefused;
-      case Opened::kFailed: return OpenResult::kSekFailed;
+      case Opened::kRefused: return OpenFailure::kSekRefused;
+      case Opened::kFailed: return OpenFailure::kSekFailed;
       case Opened::kMade:
       case Opened::kFound: break;
     }
     if (::flock(sek.fd(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) return OpenResult::kBusy;
+      if (errno == EWOULDBLOCK) return OpenFailure::kBusy;
       *err = errno;
-      return OpenResult::kSekFailed;
+      return OpenFailure::kSekFailed;
     }
     if (!still_names(sek_path, sek.fd())) continue;
     sek_created_ = opened == Opened::kMade;
     if (sek_created_) sek_on_interrupt_ = cli::RemoveOnInterrupt(sek_path);
     sek_held_ = std::move(sek);
-    return OpenResult::kOk;
+    return OpenFailure::kNone;
   }
-  return OpenResult::kBusy;
+  return OpenFailure::kBusy;
 }
 
-WorkFiles::OpenResult WorkFiles::open(int* err) {
+WorkFiles::OpenFailure WorkFiles::open(int* err) {
   cli::remove_on_interrupt_install();
   cli::show_console();
   // From before a file is made until it is named for removal, an interrupt
   // waits: it then finds the file named. Nothing here waits for long.
   cli::InterruptsHeld held;
-  if (OpenResult r = lock_tmp(err); r != OpenResult::kOk) return r;
-  if (OpenResult r = take_sek(err); r != OpenResult::kOk) return r;
-  if ((*err = empty_for_the_user(tmp_held_.fd())) != 0) return OpenResult::kTmpFailed;
-  if ((*err = empty_for_the_user(sek_held_.fd())) != 0) return OpenResult::kSekFailed;
+  if (OpenFailure r = lock_tmp(err); r != OpenFailure::kNone) return r;
+  if (OpenFailure r = take_sek(err); r != OpenFailure::kNone) return r;
+  if ((*err = empty_for_the_user(tmp_held_.fd())) != 0) return OpenFailure::kTmpFailed;
+  if ((*err = empty_for_the_user(sek_held_.fd())) != 0) return OpenFailure::kSekFailed;
   made_ = true;
   // From here on the files hold this run's lines: an interrupt removes
   // them even where an earlier run had left them.
@@ -201,9 +201,9 @@ WorkFiles::OpenResult WorkFiles::open(int* err) {
   sek_ = cli::File(::dup(sek_held_.fd()));
   if (!tmp_.is_open() || !sek_.is_open()) {
     *err = errno;
-    return tmp_.is_open() ? OpenResult::kSekFailed : OpenResult::kTmpFailed;
+    return tmp_.is_open() ? OpenFailure::kSekFailed : OpenFailure::kTmpFailed;
   }
-  return OpenResult::kOk;
+  return OpenFailure::kNone;
 }
 
 int WorkFiles::append_segment_end(std::uint64_t end) {

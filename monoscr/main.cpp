@@ -23,16 +23,16 @@ int run(const std::vector<std::string>& args) {
   }
 
   monoscr::Outcome outcome = monoscr::convert(args[0], monoscr::kOutputName);
-  switch (outcome.stage) {
-    case monoscr::Stage::kDone: break;
-    case monoscr::Stage::kOpenInput:
-    case monoscr::Stage::kReadInput: cli::print_system_error(args[0], outcome.error); break;
-    case monoscr::Stage::kCreateOutput:
-    case monoscr::Stage::kWriteOutput:
+  switch (outcome.failure) {
+    case monoscr::Failure::kNone: break;
+    case monoscr::Failure::kOpenInput:
+    case monoscr::Failure::kReadInput: cli::print_system_error(args[0], outcome.error); break;
+    case monoscr::Failure::kCreateOutput:
+    case monoscr::Failure::kWriteOutput:
       cli::print_system_error(monoscr::kOutputName, outcome.error);
       break;
   }
-  return outcome.stage == monoscr::Stage::kDone ? cli::kStatusSuccess : cli::kStatusFailure;
+  return outcome.failure == monoscr::Failure::kNone ? cli::kStatusSuccess : cli::kStatusFailure;
 }
 
 }  // namespace

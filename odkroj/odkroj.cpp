@@ -62,7 +62,7 @@ void warn_shortened(cli::Console& console, std::uint64_t size, std::uint64_t len
 // the cut, while a file that ends sooner than its size said (or fails)
 // loses that block.
 void copy_blocks(int in_fd, int out_fd, std::uint64_t length, std::size_t block, bool stream,
-                 CopyResult& r) {
+                 CopyOutcome& r) {
   std::vector<char> buf(static_cast<std::size_t>(std::min<std::uint64_t>(length, block)));
   while (r.copied < length) {
     const std::size_t want =
@@ -100,7 +100,7 @@ void copy_blocks(int in_fd, int out_fd, std::uint64_t length, std::size_t block,
 // drops a partial block; bytes copied past the last whole block are taken
 // back from the new file for that. False when taking them back failed.
 bool copy_in_kernel(int in_fd, int out_fd, std::uint64_t offset, std::uint64_t length,
-                    std::size_t block, CopyResult& r) {
+                    std::size_t block, CopyOutcome& r) {
   cli::show_console();
   auto in_at = static_cast<off_t>(offset);
   std::uint64_t done = 0;
@@ -186,10 +186,10 @@ Range fit_range(std::uint64_t offset, std::uint64_t length, std::uint64_t size) 
   return r;
 }
 
-CopyResult copy_range(int in_fd, int out_fd, std::uint64_t offset, std::uint64_t length,
-                      std::size_t block) {
+CopyOutcome copy_range(int in_fd, int out_fd, std::uint64_t offset, std::uint64_t length,
+                       std::size_t block) {
   block = std::max<std::size_t>(block, 1);
-  CopyResult r;
+  CopyOutcome r;
   r.position = offset;
   if (!copy_in_kernel(in_fd, out_fd, offset, length, block, r) || r.copied == length) return r;
   if (r.position > 0 && ::lseek(in_fd, static_cast<off_t>(r.position), SEEK_SET) < 0) {
@@ -201,9 +201,9 @@ CopyResult copy_range(int in_fd, int out_fd, std::uint64_t offset, std::uint64_t
   return r;
 }
 
-CopyResult copy_stream(int in_fd, int out_fd, std::uint64_t start, std::uint64_t length,
-                       std::size_t block) {
-  CopyResult r;
+CopyOutcome copy_stream(int in_fd, int out_fd, std::uint64_t start, std::uint64_t length,
+                        std::size_t block) {
+  CopyOutcome r;
   r.position = start;
   copy_blocks(in_fd, out_fd, length, std::max<std::size_t>(block, 1), true, r);
   return r;
@@ -242,9 +242,9 @@ Outcome cut(const Settings& s, cli::Console& console, std::size_t block) {
     o.error = out.error;
     return o;
   }
-  const CopyResult copy = in.stream
-                              ? copy_stream(in.file.fd(), out.file.fd(), s.offset, length, block)
-                              : copy_range(in.file.fd(), out.file.fd(), s.offset, length, block);
+  const CopyOutcome copy = in.stream
+                               ? copy_stream(in.file.fd(), out.file.fd(), s.offset, length, block)
+                               : copy_range(in.file.fd(), out.file.fd(), s.offset, length, block);
   o.error = copy.error;
   o.position = copy.position;
   switch (copy.end) {

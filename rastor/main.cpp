@@ -17,17 +17,17 @@ namespace {
 // Prints what happened to one file after its name. The system's text of a
 // failure stands alone on its line: the name it belongs to is already on
 // standard output.
-void report(const rastor::Outcome& outcome) {
+void report(const rastor::FileOutcome& outcome) {
   cli::Console& out = cli::out();
-  if (outcome.stage == rastor::Stage::kName || outcome.stage == rastor::Stage::kRead) {
+  if (outcome.failure == rastor::Failure::kName || outcome.failure == rastor::Failure::kRead) {
     cli::print_system_text(outcome.error);
     return;
   }
   out.write(rastor::kArrow);
   out.write(outcome.output);
-  switch (outcome.stage) {
-    case rastor::Stage::kDone: out.write(rastor::kOk); return;
-    case rastor::Stage::kWrite:
+  switch (outcome.failure) {
+    case rastor::Failure::kNone: out.write(rastor::kOk); return;
+    case rastor::Failure::kWrite:
       // The tool's own words on the console, and why on standard error.
       out.write(rastor::kWriteError);
       cli::print_system_error(outcome.output, outcome.error);
@@ -44,7 +44,7 @@ int run(const std::vector<std::string>& args) {
     return cli::kStatusFailure;
   }
 
-  const rastor::RunResult result = rastor::convert_all(
+  const rastor::Outcome result = rastor::convert_all(
       args, [&](const std::string& name) { out.write(name); }, report);
   out.printf(rastor::kSummary, result.converted);
   return result.all_converted ? cli::kStatusSuccess : cli::kStatusFailure;
