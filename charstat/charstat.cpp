@@ -11,9 +11,10 @@
 #include <utility>
 
 #include "cli/console.h"
-#include "cli/io.h"
 #include "cli/input.h"
 #include "cli/interrupt.h"
+#include "cli/io.h"
+#include "cli/ordered.h"
 
 namespace charstat {
 
@@ -26,9 +27,9 @@ constexpr std::uint64_t kToTheEnd = std::numeric_limits<std::uint64_t>::max();
 // Counts the bytes of [from, to) through `buffer`, stopping early where the
 // file ends or a read fails. Reads by position and touches nothing shared,
 // so two threads may count two ranges of one descriptor at once.
-CountResult count_range(int fd, std::uint64_t from, std::uint64_t to, ByteCounts& counts,
-                        std::vector<char>& buffer) {
-  CountResult r;
+CountOutcome count_range(int fd, std::uint64_t from, std::uint64_t to, ByteCounts& counts,
+                         std::vector<char>& buffer) {
+  CountOutcome r;
   for (std::uint64_t at = from; at < to;) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - at));
     long got = cli::pread_some(fd, buffer.data(), want, at, &r.error);
@@ -78,20 +79,19 @@ void count_bytes(std::string_view data, ByteCounts& counts) {
   for (; n > 0; --n) ++counts[*p++];
 }
 
-CountResult count_stream(int fd, ByteCounts& counts, std::size_t block) {
+CountOutcome count_stream(int fd, ByteCounts& counts, std::size_t block) {
   std::vector<char> buf(std::max<std::size_t>(block, 1));
-  CountResult r;
-  cli::show_console();  // the stream may keep the reads waiting
+  CountOutcome r;
   for (;;) {
-    long got = cli::read_some(fd, buf.data(), buf.size(), &r.error);
+    long got = cli::ordered_read_some(fd, buf.data(), buf.size(), &r.error);
     if (got <= 0) return r;
     count_bytes(std::string_view(buf.data(), static_cast<std::size_t>(got)), counts);
     r.bytes += static_cast<std::uint64_t>(got);
   }
 }
 
-CountResult count_file(int fd, std::uint64_t size, ByteCounts& counts, std::size_t block,
-                       std::uint64_t split_size) {
+CountOutcome count_file(int fd, std::uint64_t size, ByteCounts& counts, std::size_t block,
+                        std::uint64_t split_size) {
   cli::show_console();  // the file may be where standard output goes
   std::vector<char> buf(std::max<std::size_t>(block, 1));
   if (size < std::max<std::uint64_t>(split_size, 2))
@@ -101,7 +101,7 @@ CountResult count_file(int fd, std::uint64_t size, ByteCounts& counts, std::size
   // them; on a second core the file takes half as long.
   const std::uint64_t half = size / 2;
   ByteCounts second{};
-  CountResult second_result;
+  CountOutcome second_result;
   std::vector<char> second_buf(buf.size());
   std::jthread helper;
   try {
@@ -111,7 +111,7 @@ CountResult count_file(int fd, std::uint64_t size, ByteCounts& counts, std::size
   } catch (const std::system_error&) {
     return count_range(fd, 0, kToTheEnd, counts, buf);  // no thread to be had
   }
-  CountResult first = count_range(fd, 0, half, counts, buf);
+  CountOutcome first = count_range(fd, 0, half, counts, buf);
   helper.join();
   // A reader going from start to end would have stopped where the first
   // half stopped short; what the helper counted beyond that never counts.
@@ -121,7 +121,7 @@ CountResult count_file(int fd, std::uint64_t size, ByteCounts& counts, std::size
   if (second_result.error != 0 || second_result.bytes < size - half)
     return {first.bytes, second_result.error};
   // The file may have grown since it was opened: read on to its end.
-  CountResult rest = count_range(fd, size, kToTheEnd, counts, buf);
+  CountOutcome rest = count_range(fd, size, kToTheEnd, counts, buf);
   return {first.bytes + rest.bytes, rest.error};
 }
 
@@ -155,7 +155,7 @@ Outcome run(const Settings& settings, cli::Console& console, const FailureSink& 
       fail(name, error);
       continue;
     }
-    CountResult counted;
+    CountOutcome counted;
     std::uint64_t size;
     if (in.stream) {
       // A pipe or FIFO tells its size only by being read to its end.

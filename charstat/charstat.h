@@ -58,7 +58,7 @@ using ByteCounts = std::array<std::uint64_t, 256>;
 /// Adds one to `counts[b]` for every byte b of `data`.
 void count_bytes(std::string_view data, ByteCounts& counts);
 
-struct CountResult {
+struct CountOutcome {
   std::uint64_t bytes = 0;  // bytes read and counted
   int error = 0;            // errno of the read that failed, 0 when none did
 };
@@ -66,14 +66,14 @@ struct CountResult {
 /// Counts every byte `fd` delivers from its current position until a read
 /// returns nothing. A failed read ends the count; the bytes before it stay
 /// counted.
-CountResult count_stream(int fd, ByteCounts& counts, std::size_t block = kBlock);
+CountOutcome count_stream(int fd, ByteCounts& counts, std::size_t block = kBlock);
 
 /// The same for a regular file whose size was `size` when it was opened,
 /// counted from its start. From `split_size` on, the second half is counted
 /// by a second thread; the counts are those of reading the file from start
 /// to end, even when it grew, shrank or failed meanwhile.
-CountResult count_file(int fd, std::uint64_t size, ByteCounts& counts, std::size_t block = kBlock,
-                       std::uint64_t split_size = kSplitSize);
+CountOutcome count_file(int fd, std::uint64_t size, ByteCounts& counts, std::size_t block = kBlock,
+                        std::uint64_t split_size = kSplitSize);
 
 /// The table rows, one per byte value that occurs, in ascending order. The
 /// control bytes 00..1F show as a space so they cannot disturb the console.

@@ -60,7 +60,7 @@ TEST(Charstat, CountsAStreamInAnyBlockSize) {
     int error = 0;
     cli::File file = cli::File::open_read(dir.file("in"), &error);
     charstat::ByteCounts counts{};
-    charstat::CountResult r = charstat::count_stream(file.fd(), counts, block);
+    charstat::CountOutcome r = charstat::count_stream(file.fd(), counts, block);
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.bytes, 8u);
     charstat::ByteCounts want{};
@@ -97,7 +97,7 @@ TEST(Charstat, CountsAFileInTwoHalvesLikeOneReader) {
         int error = 0;
         cli::File file = cli::File::open_read(dir.file("in"), &error);
         charstat::ByteCounts counts{};
-        charstat::CountResult r = charstat::count_file(file.fd(), c.size, counts, block, split);
+        charstat::CountOutcome r = charstat::count_file(file.fd(), c.size, counts, block, split);
         EXPECT_EQ(r.error, 0);
         EXPECT_EQ(r.bytes, 11u) << c.what << " block " << block << " split " << split;
         EXPECT_EQ(counts, want) << c.what << " block " << block << " split " << split;
@@ -111,7 +111,7 @@ TEST(Charstat, AFailedReadEndsTheCount) {
   ASSERT_TRUE(write_only.is_open());
   for (std::uint64_t split : {std::uint64_t{0}, charstat::kSplitSize}) {
     charstat::ByteCounts counts{};
-    charstat::CountResult r = charstat::count_file(write_only.fd(), 100, counts, 7, split);
+    charstat::CountOutcome r = charstat::count_file(write_only.fd(), 100, counts, 7, split);
     EXPECT_EQ(r.error, EBADF) << split;
     EXPECT_EQ(r.bytes, 0u);
     EXPECT_EQ(counts, charstat::ByteCounts{});

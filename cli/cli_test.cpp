@@ -11,11 +11,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/file.h"
 #include "cli/io.h"
 #include "cli/input.h"
 #include "cli/interrupt.h"
+#include "cli/destination.h"
 #include "cli/output.h"
+#include "cli/replacement.h"
 #include "cli/pair.h"
 #include "cli/wildcard.h"
 #include "testkit/testkit.h"
@@ -26,6 +29,18 @@ std::vector<std::string> expand(std::vector<std::string> args) {
   std::vector<char*> argv{const_cast<char*>("tool")};
   for (std::string& a : args) argv.push_back(a.data());
   return cli::expand_wildcards(static_cast<int>(argv.size()), argv.data());
+}
+
+// execve allows a program to start with no argv[0] at all; it then has no
+// arguments, where argv + 1 would point past the end of argv.
+TEST(Arguments, SkipTheProgramNameIfThereIsOne) {
+  char name[] = "tool", first[] = "a", second[] = "";
+  char* argv[] = {name, first, second, nullptr};
+  EXPECT_EQ(cli::arguments(3, argv), (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(cli::arguments(1, argv), std::vector<std::string>{});
+  char* none[] = {nullptr};
+  EXPECT_EQ(cli::arguments(0, none), std::vector<std::string>{});
+  EXPECT_EQ(cli::expand_wildcards(0, none), std::vector<std::string>{});
 }
 
 TEST(Wildcards, ExpandSortedAndKeepUnmatched) {

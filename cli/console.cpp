@@ -19,15 +19,21 @@ Console::Console(int fd, bool autoflush, bool line_flush)
 Console::Console(Writer& writer, bool autoflush, bool line_flush)
     : writer_(&writer), autoflush_(autoflush), line_flush_(line_flush) {}
 
+Console::Console(std::string& memory) : memory_(&memory), autoflush_(false), line_flush_(false) {}
+
 Console::~Console() = default;
 
-bool Console::flush() { return writer_->flush(); }
-int Console::error() const { return writer_->error(); }
-bool Console::pending() const { return writer_->pending(); }
+bool Console::flush() { return memory_ != nullptr || writer_->flush(); }
+int Console::error() const { return memory_ != nullptr ? 0 : writer_->error(); }
+bool Console::pending() const { return memory_ == nullptr && writer_->pending(); }
 
 bool Console::write(std::string_view text) {
-  if (autoflush_) out().flush();  // keep the two streams in order on a terminal
   if (!text.empty()) at_line_start_ = text.back() == '\n';
+  if (memory_ != nullptr) {
+    memory_->append(text);
+    return true;
+  }
+  if (autoflush_) out().flush();  // keep the two streams in order on a terminal
   bool ok = writer_->write(text);
   if (autoflush_ || (line_flush_ && text.find('\n') != std::string_view::npos))
     ok = writer_->flush() && ok;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace cli {
@@ -21,6 +22,9 @@ class Console {
   /// A console writing through `writer`, which must outlive it: the
   /// standard streams keep theirs in static storage.
   Console(Writer& writer, bool autoflush, bool line_flush);
+  /// A console that keeps its text in `memory` as the tool wrote it (LF
+  /// line ends), so a test can see what a run says; it never fails.
+  explicit Console(std::string& memory);
   ~Console();
 
   bool write(std::string_view text);
@@ -38,7 +42,8 @@ class Console {
 
  private:
   std::unique_ptr<Writer> own_;  // the writer, unless one was handed in
-  Writer* writer_;
+  Writer* writer_ = nullptr;     // null for a console in memory
+  std::string* memory_ = nullptr;
   bool autoflush_;
   bool line_flush_;
   bool at_line_start_ = true;

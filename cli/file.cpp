@@ -67,4 +67,16 @@ bool same_file(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+unsigned new_file_mode() {
+  // The umask can only be read by setting it; it is put back at once.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool same_fifo(const std::string& a, const std::string& b) {
+  struct stat st;
+  return ::stat(a.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) && same_file(a, b);
+}
+
 }  // namespace cli

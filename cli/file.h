@@ -5,7 +5,8 @@
 // a call that may also refuse for a reason of its own (create_output,
 // open_pair) returns a failure value that names which. Opening never
 // touches the console (see cli/io.h): opening a FIFO waits for its other
-// end, so a tool on its main thread shows the console first.
+// end, so a tool on its main thread opens through cli/ordered.h (or
+// open_input, create_output), which shows the console first.
 #pragma once
 
 #include <string>
@@ -47,5 +48,13 @@ bool names_a_stream(const std::string& path);
 /// True when both names exist and denote the same file (same device and
 /// inode). A name that does not exist yet never matches.
 bool same_file(const std::string& a, const std::string& b);
+
+/// The permission bits a newly created file gets: 0666 less the umask.
+unsigned new_file_mode();
+
+/// True when `a` is a FIFO and `b` names that same FIFO: a tool cannot
+/// write back what it read from a FIFO, and opening it to write would wait
+/// for a reader that never comes.
+bool same_fifo(const std::string& a, const std::string& b);
 
 }  // namespace cli

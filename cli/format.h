@@ -1,5 +1,5 @@
 // printf-style formatting for the texts the tools quote in C format: the
-// console's printf and LINORD's console sink both format through here.
+// console's printf formats through here.
 #pragma once
 
 #include <cstdarg>

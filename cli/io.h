@@ -3,8 +3,7 @@
 // calls touches the console, so any thread may use them. A tool on its main
 // thread shows the console (cli::show_console) where it starts to wait on
 // a file, so that console text and file output keep their order: open_input
-// and create_output do that for it, and a Reader or Writer given
-// cli::show_console as its hook before every block.
+// and create_output do that for it, and so do the calls of cli/ordered.h.
 #pragma once
 
 #include <cstddef>

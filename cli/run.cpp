@@ -10,6 +10,7 @@
 #include <new>
 
 #include "cli/console.h"
+#include "cli/status.h"
 
 namespace cli {
 namespace {
@@ -79,7 +80,7 @@ void report_exception(const std::exception_ptr& current) noexcept {
     again = true;
     report_exception(std::current_exception());
   }
-  std::_Exit(final_status(1));
+  std::_Exit(final_status(kStatusFailure));
 }
 
 }  // namespace
@@ -93,7 +94,7 @@ int final_status(int status) noexcept {
   }
   if (flushed) return status;
   report("standard output", std::strerror(console.error() != 0 ? console.error() : EIO));
-  return 1;
+  return kStatusFailure;
 }
 
 int run_main(const std::function<int()>& body, std::string_view out_of_memory) noexcept {
@@ -101,7 +102,7 @@ int run_main(const std::function<int()>& body, std::string_view out_of_memory) n
   std::signal(SIGXFSZ, SIG_IGN);
   g_out_of_memory = out_of_memory;
   std::set_terminate(on_terminate);
-  int status = 1;
+  int status = kStatusFailure;
   try {
     status = body();
   } catch (...) {

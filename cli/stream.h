@@ -4,7 +4,8 @@
 // moves through one large block per system call, never a call per byte.
 // A stream never touches the console itself: a tool whose console text
 // must come out before a read may wait, or before its bytes reach a file
-// that may be the console, hands in cli::show_console as `before_wait`.
+// that may be the console, makes its streams with cli/ordered.h, which
+// hands in cli::show_console as `before_wait`.
 #pragma once
 
 #include <cstddef>

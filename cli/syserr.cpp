@@ -15,7 +15,11 @@ std::string system_message(std::string_view prefix, int error) {
 }
 
 void print_system_error(std::string_view prefix, int error) {
-  err().write(system_message(prefix, error) + '\n');
+  print_system_error(err(), prefix, error);
+}
+
+void print_system_error(Console& console, std::string_view prefix, int error) {
+  console.write(system_message(prefix, error) + '\n');
 }
 
 void print_system_text(int error) {

@@ -2,6 +2,8 @@
 
 #include <glob.h>
 
+#include "cli/args.h"
+
 namespace cli {
 namespace {
 
@@ -22,9 +24,12 @@ std::string only_star_and_question(const std::string& arg) {
 }  // namespace
 
 std::vector<std::string> expand_wildcards(int argc, char** argv) {
+  return expand_wildcards(arguments(argc, argv));
+}
+
+std::vector<std::string> expand_wildcards(std::vector<std::string> words) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
+  for (std::string& arg : words) {
     if (arg.find_first_of("*?") == std::string::npos) {
       args.push_back(std::move(arg));
       continue;

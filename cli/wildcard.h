@@ -14,5 +14,7 @@ namespace cli {
 /// matches nothing stays as it is. "[", "]" and backslashes are ordinary
 /// characters: they match only themselves.
 std::vector<std::string> expand_wildcards(int argc, char** argv);
+/// The same for arguments already taken from the command line.
+std::vector<std::string> expand_wildcards(std::vector<std::string> args);
 
 }  // namespace cli

@@ -66,23 +66,72 @@ function(trevik_tool_targets var)
   set(${var} ${targets} PARENT_SCOPE)
 endfunction()
 
-# trevik_test(<target> SOURCES ... LIBS ... [TOOLS <macro>=<target> ...])
-# A GoogleTest binary registered with CTest. Each TOOLS entry passes the
-# path of a built executable to the test as a preprocessor macro, so
-# end-to-end tests always run the executable of this very build.
+# Test code is built for speed of building: its own optimisation matters
+# little, while at -O2 and full debug information a test file costs twice
+# the compile time. The libraries and tools under test keep the build's
+# flags, which the sanitizers need to be meaningful. Later flags win, so
+# these override the build type's.
+function(trevik_test_code_flags target)
+  if(TREVIK_SANITIZE OR TREVIK_TSAN)
+    target_compile_options(${target} PRIVATE -O1 -g1)
+  else()
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
+# trevik_test(<target> [TOOLS_ONLY] SOURCES ... LIBS ... [TOOLS <macro>=<target> ...])
+# A GoogleTest binary registered with CTest, labelled with its own name.
+#
+# Sources named *e2e_test.cpp (all sources with TOOLS_ONLY) only run built
+# tools. They form a program of their own, <target>_e2e (or <target>
+# itself when nothing else is left). Such a program
+# is built in the normal build only, labelled "tools_<its name>": it
+# reaches each tool through testkit::tool(), which takes the tools from
+# $TREVIK_TOOLS_DIR when it is set, else from this build's bin/. So the one
+# compiled program also runs against the sanitizer builds' tools:
+# scripts/test.sh does that with
+#   TREVIK_TOOLS_DIR=<sanitizer build>/bin ctest -L '^tools_'
+# in the normal build. Each TOOLS entry defines <macro> as such a call for
+# the executable of <target>, usable wherever a std::string is.
 function(trevik_test target)
   if(NOT TREVIK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;TOOLS" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  cmake_parse_arguments(ARG "TOOLS_ONLY" "" "SOURCES;LIBS;TOOLS" ${ARGN})
+  set(unit_sources)
+  set(tool_sources)
+  foreach(source IN LISTS ARG_SOURCES)
+    if(ARG_TOOLS_ONLY OR source MATCHES "e2e_test\\.cpp$")
+      list(APPEND tool_sources ${source})
+    else()
+      list(APPEND unit_sources ${source})
+    endif()
+  endforeach()
+
+  if(unit_sources)
+    add_executable(${target} ${unit_sources})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+    trevik_test_code_flags(${target})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${target})
+    set(tools_target ${target}_e2e)
+  else()
+    set(tools_target ${target})
+  endif()
+
+  if(NOT tool_sources OR TREVIK_SANITIZE OR TREVIK_TSAN)
+    return()
+  endif()
+  add_executable(${tools_target} ${tool_sources})
+  target_link_libraries(${tools_target} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  trevik_test_code_flags(${tools_target})
   foreach(tool IN LISTS ARG_TOOLS)
     string(REPLACE "=" ";" pair ${tool})
     list(GET pair 0 macro)
     list(GET pair 1 tool_target)
-    target_compile_definitions(${target} PRIVATE "${macro}=\"$<TARGET_FILE:${tool_target}>\"")
-    add_dependencies(${target} ${tool_target})
+    target_compile_definitions(
+      ${tools_target} PRIVATE "${macro}=::testkit::tool(\"$<TARGET_FILE_NAME:${tool_target}>\")")
+    add_dependencies(${tools_target} ${tool_target})
   endforeach()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${tools_target} DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS tools_${tools_target})
 endfunction()

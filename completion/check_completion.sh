@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the bash completion: every tool has one, file names complete for
-# every tool, and LINORD's switches and RASTOR's options are offered where
-# they fit.
+# every tool that takes files and nothing does for the others, --help and
+# --version are offered for the first word only, and LINORD's switches and
+# RASTOR's options are offered where they fit.
 # Usage: check_completion.sh <completion file> <tool name>...
 set -uo pipefail
 source "$1"; shift
@@ -17,13 +18,24 @@ offers() {
   registered="$(complete -p "$1" 2>/dev/null)" || { echo "$1: no completion"; failed=1; return; }
   function="$(sed -n 's/.*-F \([^ ]*\) .*/\1/p' <<<"$registered")"
   "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-  got="$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' '|')"
+  got=""
+  ((${#COMPREPLY[@]} == 0)) || got="$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' '|')"
   want="$(tr '|' '\n' <<<"$want" | sed '/^$/d' | sort | tr '\n' '|')"
   [[ "$got" == "$want" ]] || { echo "$* <TAB>: offers '$got', expected '$want'"; failed=1; }
 }
 
+no_files=" guidflip speechgen ddmodes "
 for tool in "$@"; do
-  offers "game.scr|" "$tool" ga
+  if [[ "$no_files" == *" $tool "* ]]; then
+    offers "" "$tool" ga
+    offers "--help|--version|" "$tool" ""
+    offers "--version|" "$tool" --v
+    offers "" "$tool" 20d04fe0 ""
+  else
+    offers "game.scr|" "$tool" ga
+    offers "--help|--version|" "$tool" --
+    offers "" "$tool" game.scr --
+  fi
 done
 offers "notes.txt|" LINORD no
 offers "/D|/R|/I|/K|/+|" LINORD notes.txt /
@@ -32,7 +44,8 @@ offers "/+|" LINORD notes.txt /+
 offers "/K|" LINORD notes.txt /k
 offers "shots|" LINORD notes.txt sh
 offers "$(compgen -d -- /tm | tr '\n' '|')" LINORD /tm
-offers "-n|-i|-c|-g|-m|-0|-1|-2|-3|-4|-5|-6|-7|-1.scr|" RASTOR -
+offers "-n|-i|-c|-g|-m|-0|-1|-2|-3|-4|-5|-6|-7|-1.scr|--help|--version|" RASTOR -
+offers "-n|-i|-c|-g|-m|-0|-1|-2|-3|-4|-5|-6|-7|-1.scr|" RASTOR -g -
 offers "-1|-1.scr|" RASTOR -g -1
 offers "game.scr|" RASTOR -g -3 ga
 offers "GAME.SCR|" RASTOR -m G

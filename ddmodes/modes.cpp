@@ -25,20 +25,21 @@ std::string format_mode(const Mode& mode) {
                 static_cast<unsigned>(mode.refresh_rate));
 }
 
-Ending run(ModeSource& source, const Emit& emit, const Emit& note) {
-  emit(kTitle);
+Ending run(ModeSource& source, cli::Console& out, cli::Console& note) {
+  out.write(kTitle);
   if (std::uint32_t result = source.create(); result != kOk) {
-    emit(format_error(kCreateError, result));
+    out.write(format_error(kCreateError, result));
     // The result number alone does not tell a user which display failed.
-    if (std::string text = source.create_failure_note(); !text.empty()) note(text);
+    if (std::string text = source.create_failure_note(); !text.empty()) note.write(text);
     return Ending::kNoDisplay;
   }
   // Each line goes out the moment its mode is reported; nothing is kept.
-  std::uint32_t result = source.enumerate([&emit](const Mode& mode) { emit(format_mode(mode)); });
-  if (result != kOk) emit(format_error(kEnumerateError, result));
+  std::uint32_t result =
+      source.enumerate([&out](const Mode& mode) { out.write(format_mode(mode)); });
+  if (result != kOk) out.write(format_error(kEnumerateError, result));
   // A failed enumeration still releases the display.
   result = source.release();
-  if (result != kOk) emit(format_error(kReleaseError, result));
+  if (result != kOk) out.write(format_error(kReleaseError, result));
   return Ending::kListed;
 }
 

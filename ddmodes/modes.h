@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/console.h"
+
 namespace ddmodes {
 
 inline constexpr std::string_view kTitle = "\nTrevik: List of DirectDraw modes:\n\n";
@@ -43,9 +45,6 @@ class ModeSource {
   virtual std::string create_failure_note() const { return {}; }
 };
 
-/// Where the console text goes, piece by piece as soon as it is known.
-using Emit = std::function<void(std::string_view)>;
-
 /// One mode's line: "   640 x 480     32 bpp    60 Hz\n".
 std::string format_mode(const Mode& mode);
 
@@ -53,9 +52,9 @@ std::string format_mode(const Mode& mode);
 /// listed (an enumeration or release failure is reported in the list).
 enum class Ending { kListed, kNoDisplay };
 
-/// The whole run: title, modes, failure reports through `emit`; the
-/// source's note on a failed create through `note` (standard error), after
-/// the creation error.
-Ending run(ModeSource& source, const Emit& emit, const Emit& note);
+/// The whole run: title, modes, failure reports to `out`, each piece as
+/// soon as it is known; the source's note on a failed create to `note`
+/// (standard error), after the creation error.
+Ending run(ModeSource& source, cli::Console& out, cli::Console& note);
 
 }  // namespace ddmodes

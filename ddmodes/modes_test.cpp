@@ -48,9 +48,8 @@ struct Outcome {
 
 Outcome run_fake(FakeSource& source) {
   Outcome outcome{"", "", Ending::kListed};
-  outcome.ending = run(
-      source, [&](std::string_view piece) { outcome.text += piece; },
-      [&](std::string_view piece) { outcome.notes += piece; });
+  cli::Console out(outcome.text), notes(outcome.notes);
+  outcome.ending = run(source, out, notes);
   return outcome;
 }
 

@@ -2,8 +2,8 @@
 
 #include <variant>
 
-#include "cli/console.h"
 #include "cli/io.h"
+#include "cli/ordered.h"
 #include "dumps/dump.h"
 #include "dumps/load.h"
 
@@ -30,17 +30,16 @@ template <class Converter>
 Outcome pump(int in_fd, int out_fd, Converter& converter, std::size_t block) {
   std::vector<char> in(block);
   std::vector<char> text(converter.max_output(block));
-  cli::show_console();  // file1 may keep the reads waiting, file2 may be the console
   for (;;) {
     int error = 0;
-    long got = cli::read_some(in_fd, in.data(), in.size(), &error);
+    long got = cli::ordered_read_some(in_fd, in.data(), in.size(), &error);
     if (got < 0) return cli::copy_failure(error, 0);
     char* end = got == 0
                     ? converter.finish(text.data())
                     : converter.convert({in.data(), static_cast<std::size_t>(got)}, text.data());
     std::size_t length = static_cast<std::size_t>(end - text.data());
     if (length > 0) {
-      error = cli::write_all(out_fd, text.data(), length);
+      error = cli::ordered_write_all(out_fd, text.data(), length);
       if (error != 0) return cli::copy_failure(0, error);
     }
     if (got == 0) return {};

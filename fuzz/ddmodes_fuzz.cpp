@@ -37,9 +37,9 @@ class ScriptedSource : public ddmodes::ModeSource {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view script = fuzz::as_text(data, size);
   ScriptedSource source(script);
-  std::string out;
-  ddmodes::Ending ending = ddmodes::run(
-      source, [&](std::string_view text) { out += text; }, [](std::string_view) {});
+  std::string out, notes;
+  cli::Console out_console(out), notes_console(notes);
+  ddmodes::Ending ending = ddmodes::run(source, out_console, notes_console);
   if (out.rfind(ddmodes::kTitle, 0) != 0) fuzz::finding("title missing");
   std::uint32_t created = 0;
   std::memcpy(&created, script.data(), std::min<std::size_t>(4, size));

@@ -32,14 +32,6 @@ std::vector<std::string> pieces_reference(std::string_view raw) {
   return pieces;
 }
 
-class SilentSink : public linord::ConsoleSink {
- public:
-  void text(std::string_view) override {}
-  void progress_mark() override {}
-  void warning(std::string_view) override {}
-  void system_error(std::string_view, int) override {}
-};
-
 const std::string& work_dir() {
   static const std::string dir = [] {
     char name[] = "/tmp/linord_fuzz_XXXXXX";
@@ -93,9 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cli::File in = cli::File::open_write(settings.source, nullptr);
     cli::write_all(in.fd(), raw.data(), raw.size());
   }
-  SilentSink sink;
+  // What the run prints is not looked at.
+  std::string said, warned;
+  cli::Console said_console(said), warned_console(warned);
+  const linord::Consoles consoles{said_console, warned_console};
   linord::RunEnv env;
-  env.console = &sink;
+  env.console = &consoles;
   env.clock = [] { return std::uint64_t{0}; };
   env.memory_budget = 2048 + static_cast<std::uint64_t>(switches >> 4) * 512;
   env.chunk_mark = 300 + (data[1] >> 5) * 100;

@@ -44,7 +44,7 @@ void check_copies(const std::string& data, std::uint64_t offset, std::uint64_t l
 
   cli::File in = fuzz::memory_file(data);
   cli::File out = fuzz::memory_file("");
-  odkroj::CopyResult r = odkroj::copy_range(in.fd(), out.fd(), offset, range.length, block);
+  odkroj::CopyOutcome r = odkroj::copy_range(in.fd(), out.fd(), offset, range.length, block);
   if (r.end != odkroj::CopyEnd::kDone || fuzz::contents(out) != want)
     fuzz::finding("file copy differs");
 

@@ -23,12 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // sentences as follow it.
   pos = 0;
   std::string out;
-  speechgen::run([&](std::string_view text) { out += text; },
-                 [&] { return pos < size ? data[pos++] : -1; },
-                 [&] {
-                   state = state * 1103515245u + 12345u;
-                   return static_cast<int>(state >> 1);
-                 });
+  cli::Console console(out);
+  speechgen::run(
+      console, [&] { return pos < size ? data[pos++] : -1; },
+      [&] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>(state >> 1);
+      });
   if (out.compare(0, speechgen::kGreeting.size(), speechgen::kGreeting) != 0)
     fuzz::finding("no greeting");
   std::string head = std::string(speechgen::kGreeting) + speechgen::announcement(count);

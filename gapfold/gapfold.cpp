@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/ordered.h"
+
 namespace gapfold {
 
 std::optional<Settings> parse_args(const std::vector<std::string>& args) {
@@ -33,16 +35,16 @@ std::size_t fold_piece(std::string_view piece, char* out) {
   return o;
 }
 
-FoldResult fold_stream(int in_fd, int out_fd, const std::function<void()>& on_piece,
-                       std::size_t block) {
+FoldOutcome fold_stream(int in_fd, int out_fd, const std::function<void()>& on_piece,
+                        std::size_t block) {
   // The progress marks go out before each block is read or written.
-  cli::Reader in(in_fd, cli::Mode::kText, block, cli::show_console);
-  cli::Writer out(out_fd, cli::Mode::kText, block, cli::show_console);
+  cli::Reader in = cli::ordered_reader(in_fd, cli::Mode::kText, block);
+  cli::Writer out = cli::ordered_writer(out_fd, cli::Mode::kText, block);
   // A piece lies in the reader's buffer unless it crosses a block edge;
   // then it is gathered in `spill`. Either way it folds into `folded`.
   std::vector<char> spill(kPieceLimit);
   std::vector<char> folded(kPieceLimit);
-  FoldResult r;
+  FoldOutcome r;
   for (std::string_view piece; !(piece = cli::next_piece(in, kPieceLimit, spill.data())).empty();) {
     const std::size_t n = fold_piece(piece, folded.data());
     if (!out.write(std::string_view(folded.data(), n))) break;
@@ -57,7 +59,7 @@ FoldResult fold_stream(int in_fd, int out_fd, const std::function<void()>& on_pi
 
 Outcome run(const Settings& settings, cli::Console& console, std::size_t block) {
   return cli::copy_pair(settings.input, settings.output, [&](int in_fd, int out_fd) {
-    FoldResult r = fold_stream(
+    FoldOutcome r = fold_stream(
         in_fd, out_fd, [&] { console.put(kProgressMark); }, block);
     console.write("\n");
     return cli::copy_failure(r.read_error, r.write_error);

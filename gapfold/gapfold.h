@@ -49,7 +49,7 @@ std::optional<Settings> parse_args(const std::vector<std::string>& args);
 /// zero byte included, stays as it is.
 std::size_t fold_piece(std::string_view piece, char* out);
 
-struct FoldResult {
+struct FoldOutcome {
   std::uint64_t pieces = 0;
   int read_error = 0;   // errno of a failed read of the input
   int write_error = 0;  // errno of a failed write of the output
@@ -58,8 +58,8 @@ struct FoldResult {
 /// Folds the text-mode stream `in_fd` into the text-mode stream `out_fd`,
 /// calling `on_piece` after each piece is handed to the output. `block` is
 /// the read and write block size; tests make it tiny to cross block edges.
-FoldResult fold_stream(int in_fd, int out_fd, const std::function<void()>& on_piece,
-                       std::size_t block = cli::kDefaultBlock);
+FoldOutcome fold_stream(int in_fd, int out_fd, const std::function<void()>& on_piece,
+                        std::size_t block = cli::kDefaultBlock);
 
 /// Which step failed: opening the input, refusing or creating the output,
 /// reading or writing.

@@ -48,7 +48,7 @@ TEST(Gapfold, FoldsSpaceRuns) {
 struct Folded {
   std::string out;
   std::uint64_t pieces = 0, marks = 0;
-  gapfold::FoldResult result;
+  gapfold::FoldOutcome result;
 };
 
 Folded fold_file(const std::string& in, std::size_t block) {

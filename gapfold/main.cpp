@@ -1,11 +1,14 @@
 // gapfold: turns runs of spaces that reach a tab stop into TABs, printing
 // one progress mark per line.
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/console.h"
-#include "cli/run.h"
 #include "cli/copy_report.h"
+#include "cli/run.h"
+#include "cli/status.h"
 #include "cli/wildcard.h"
 #include "gapfold/gapfold.h"
 
@@ -16,7 +19,7 @@ int report(const gapfold::Outcome& outcome, const gapfold::Settings& settings) {
   cli::report_copy_failure(outcome,
                            {.same_file = gapfold::kSameFile, .cannot_open = gapfold::kCannotOpen},
                            settings.input, settings.output);
-  return outcome.failure == gapfold::Failure::kNone ? 0 : 1;
+  return outcome.failure == gapfold::Failure::kNone ? cli::kStatusSuccess : cli::kStatusFailure;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -25,7 +28,7 @@ int run(const std::vector<std::string>& args) {
   std::optional<gapfold::Settings> settings = gapfold::parse_args(args);
   if (!settings) {
     out.write(gapfold::kUsage);
-    return 1;
+    return cli::kStatusFailure;
   }
   out.printf(gapfold::kSummary, settings->input.c_str(), settings->output.c_str());
   return report(gapfold::run(*settings, out), *settings);
@@ -34,5 +37,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_main([&] { return run(cli::expand_wildcards(argc, argv)); });
+  return cli::run_main([&] {
+    std::vector<std::string> args = cli::arguments(argc, argv);
+    if (cli::answer_about(args, {"gapfold", gapfold::kUsage})) return cli::kStatusSuccess;
+    return run(cli::expand_wildcards(std::move(args)));
+  });
 }

@@ -3,13 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
+#include "cli/status.h"
 #include "guidflip/guidflip.h"
 
 int main(int argc, char** argv) {
   return cli::run_main([&] {
-    cli::out().write(guidflip::run(std::vector<std::string>(argv + 1, argv + argc)));
-    return 0;
+    const std::vector<std::string> args = cli::arguments(argc, argv);
+    if (cli::answer_about(args, {"guidflip", guidflip::kUsage})) return cli::kStatusSuccess;
+    cli::out().write(guidflip::run(args));
+    return cli::kStatusSuccess;
   });
 }

@@ -195,9 +195,7 @@ TEST(LinordExe, SameFileAsSourceAndDestination) {
 // goes through the work files, and comes out whole and in order. The second
 // case is the size users meet: 200 MB under a 128 MiB address space.
 TEST(LinordExe, MemoryLimitSendsLargeInputThroughWorkFiles) {
-#ifdef TREVIK_SANITIZED
-  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
-#endif
+  if (testkit::sanitized(kExe)) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   struct Case {
     const char* limit;
     int lines;  // of 250 bytes with their line end
@@ -346,9 +344,7 @@ TEST(LinordExe, InPlaceSortOnAFullDiskKeepsTheSource) {
 // "done." for the third pass, no work files left, and the destination as
 // it was before the run.
 TEST(LinordExe, FullDiskInTheThirdPassFails) {
-#ifdef TREVIK_SANITIZED
-  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
-#endif
+  if (testkit::sanitized(kExe)) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   testkit::ScratchDir dir;
   testkit::SmallTmpfs disk(dir.file("disk"));
   if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
@@ -395,9 +391,7 @@ TEST(LinordExe, InPlaceSortRefusedWhereNoFileCanBeMade) {
 // killed at moments spread over its length: the file is afterwards either
 // the source or the whole result, never anything else.
 TEST(LinordExe, KilledInPlaceSortLeavesSourceOrResult) {
-#ifdef TREVIK_SANITIZED
-  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
-#endif
+  if (testkit::sanitized(kExe)) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   std::string in, sorted;
   scrambled_lines(400000, &in, &sorted);
   testkit::ScratchDir dir;
@@ -463,9 +457,7 @@ bool says_memory_is_missing(const testkit::RunResult& r) {
 // it sorts correctly, through the work files where memory is short, or
 // says that memory is missing and ends with 1.
 TEST(LinordExe, EveryMemoryLimitSortsOrSaysSo) {
-#ifdef TREVIK_SANITIZED
-  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
-#endif
+  if (testkit::sanitized(kExe)) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   testkit::ScratchDir dir;
   const int lowest = lowest_start_limit(dir);
   ASSERT_LT(lowest, 32768) << "the program does not start even with 32 MiB";
@@ -502,9 +494,7 @@ TEST(LinordExe, EveryMemoryLimitSortsOrSaysSo) {
 // left the stack no room to grow. From the lowest limit at which the
 // program starts up to 16 MiB, such input sorts or says memory is missing.
 TEST(LinordExe, LinesThatAgreeLongNeverExhaustTheStack) {
-#ifdef TREVIK_SANITIZED
-  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
-#endif
+  if (testkit::sanitized(kExe)) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   testkit::ScratchDir dir;
   const int lowest = lowest_start_limit(dir);
   ASSERT_LT(lowest, 32768) << "the program does not start even with 32 MiB";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -34,7 +35,7 @@ TEST(RunGroups, ReadFailureIsReportedNotTakenAsEnd) {
   EXPECT_EQ(result.outcome.failure, Failure::kRead);
   report(result.outcome, console);
   EXPECT_EQ(console.out, "\rPass 1/2    0.00%  (0 lines, 0 bytes) \n");
-  EXPECT_EQ(console.err, " names.txt: " + std::to_string(EISDIR) + "\n");
+  EXPECT_EQ(console.err, " names.txt: " + std::string(std::strerror(EISDIR)) + "\n");
   ::close(fd);
   ::close(out_fd);
 }

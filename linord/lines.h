@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/console.h"
+#include "cli/ordered.h"
 #include "cli/stream.h"
 
 namespace linord {
@@ -20,7 +20,7 @@ inline constexpr std::size_t kMaxPiece = 250;
 class LineSource {
  public:
   explicit LineSource(int fd, std::size_t block = cli::kDefaultBlock)
-      : reader_(fd, cli::Mode::kText, block, cli::show_console) {}
+      : reader_(cli::ordered_reader(fd, cli::Mode::kText, block)) {}
   /// The next piece, valid until the next call; false when none is left
   /// or a read failed (see error()).
   bool next(std::string_view* piece);
@@ -68,8 +68,7 @@ inline constexpr std::size_t kCacheLine = 64;
 class alignas(kCacheLine) LineOutput {  // its counts change at every line
  public:
   LineOutput(int fd, std::string name)
-      : writer_(fd, cli::Mode::kBinary, cli::kDefaultBlock, cli::show_console),
-        name_(std::move(name)) {}
+      : writer_(cli::ordered_writer(fd, cli::Mode::kBinary)), name_(std::move(name)) {}
   bool write_line(std::string_view text) {
     position_ += text.size() + 2;
     return writer_.write(text) && writer_.write("\r\n");

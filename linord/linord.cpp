@@ -11,9 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/destination.h"
 #include "cli/file.h"
 #include "cli/input.h"
-#include "cli/output.h"
+#include "cli/replacement.h"
+#include "cli/syserr.h"
 #include "linord/order.h"
 #include "linord/merge.h"
 #include "linord/split.h"
@@ -130,7 +132,7 @@ class Run {
 
   const Settings& s_;
   const RunEnv& env_;
-  ConsoleSink& console_;
+  const Consoles& console_;
   Order order_;
   WorkFiles work_;                 // made only when the lines do not fit in memory
   std::optional<LineOutput> tmp_;  // the segments, once the work files are made
@@ -178,20 +180,20 @@ Outcome Run::open_files() {
 LineOutput* Run::spill(Outcome* failure) {
   int err = 0;
   switch (work_.open(&err)) {
-    case WorkFiles::OpenResult::kOk: tmp_.emplace(work_.tmp_fd(), kTmpName); return &*tmp_;
-    case WorkFiles::OpenResult::kTmpFailed:
+    case WorkFiles::OpenFailure::kNone: tmp_.emplace(work_.tmp_fd(), kTmpName); return &*tmp_;
+    case WorkFiles::OpenFailure::kTmpFailed:
       *failure = {Failure::kMakeWorkFile, kTmpName, err};
       break;
-    case WorkFiles::OpenResult::kSekFailed:
+    case WorkFiles::OpenFailure::kSekFailed:
       *failure = {Failure::kMakeWorkFile, kSekName, err};
       break;
-    case WorkFiles::OpenResult::kTmpRefused:
+    case WorkFiles::OpenFailure::kTmpRefused:
       *failure = {Failure::kNotAWorkFile, work_.path(kTmpName), 0, work_.refusal()};
       break;
-    case WorkFiles::OpenResult::kSekRefused:
+    case WorkFiles::OpenFailure::kSekRefused:
       *failure = {Failure::kNotAWorkFile, work_.path(kSekName), 0, work_.refusal()};
       break;
-    case WorkFiles::OpenResult::kBusy: *failure = {Failure::kBusy, {}, 0}; break;
+    case WorkFiles::OpenFailure::kBusy: *failure = {Failure::kBusy, {}, 0}; break;
   }
   return nullptr;
 }
@@ -200,7 +202,7 @@ LineOutput* Run::spill(Outcome* failure) {
 // first read up to its end, or its byte 1A, so its bytes can be read again
 // by the passes.
 Outcome Run::read_source(std::uint64_t* lines, std::uint64_t* size) {
-  console_.text(kReading);
+  console_.out.write(kReading);
   stream_source_ = source_.stream;
   if (cli::SpoolFailure f = cli::spool(source_, cli::SpoolEnd::kAtEndOfText); f.error != 0) {
     Outcome o{Failure::kRead, s_.source, f.error};
@@ -211,9 +213,9 @@ Outcome Run::read_source(std::uint64_t* lines, std::uint64_t* size) {
   LineSource reading(source_.file.fd());
   *lines = reading.count_pieces();
   if (reading.error() != 0) return {Failure::kRead, s_.source, reading.error()};
-  if (reading.saw_long_line()) console_.text(kLongLines);
-  console_.printf(kSizeLine, static_cast<unsigned long long>(*lines),
-                  static_cast<long long>(reading.raw_position()));
+  if (reading.saw_long_line()) console_.out.write(kLongLines);
+  console_.out.printf(kSizeLine, static_cast<unsigned long long>(*lines),
+                      static_cast<long long>(reading.raw_position()));
   if (reading.hit_end_of_text() && !stream_source_) {
     // What lies after the byte 1A is never read as lines. A stream stopped
     // there; a file is looked at once more, to tell the old end-of-file
@@ -240,7 +242,7 @@ Outcome Run::refuse_dropping_in_place(const LineSource& reading) {
 void Run::report_dropped_bytes() {
   const std::uint64_t dropped = dropped_after_end_ + dropped_after_zero_;
   if (dropped != 0)
-    console_.warningf(kDroppedBytes, static_cast<unsigned long long>(dropped), s_.source.c_str());
+    console_.err.printf(kDroppedBytes, static_cast<unsigned long long>(dropped), s_.source.c_str());
 }
 
 Outcome Run::execute() {
@@ -248,7 +250,7 @@ Outcome Run::execute() {
   std::uint64_t lines = 0, size = 0;
   if (Outcome o = read_source(&lines, &size); o.failed()) return explain(o);
   if (size <= static_cast<std::uint64_t>(kTooShortSize)) {
-    console_.text(kTooShort);
+    console_.out.write(kTooShort);
     // A separate destination is left empty, as a run that sorts nothing
     // leaves it; a source sorted onto itself stays as it is.
     if (!dest_.replaces_source())
@@ -347,53 +349,52 @@ Outcome run(const Settings& settings, const RunEnv& env) {
 
 namespace {
 
-void report_failure(const Outcome& o, ConsoleSink& console) {
+void report_failure(const Outcome& o, const Consoles& console) {
   const std::string& error_name = o.error_name.empty() ? o.name : o.error_name;
   switch (o.failure) {
     case Failure::kNone: return;
     case Failure::kOpen:
-    case Failure::kClose: console.system_error(error_name, o.error); return;
+    case Failure::kClose: cli::print_system_error(console.err, error_name, o.error); return;
     case Failure::kRead:
-      console.text("\n");
-      console.system_error(error_name, o.error);
+      console.out.write("\n");
+      cli::print_system_error(console.err, error_name, o.error);
       return;
     case Failure::kWrite:
-      console.printf(kCantWrite, o.name.c_str());
-      console.system_error(error_name, o.error);
+      console.out.printf(kCantWrite, o.name.c_str());
+      cli::print_system_error(console.err, error_name, o.error);
       return;
     case Failure::kSekWrite:
-      console.text(kCantWriteSek);
-      console.system_error(kSekName, o.error);
+      console.out.write(kCantWriteSek);
+      cli::print_system_error(console.err, kSekName, o.error);
       return;
-    case Failure::kSekRead: console.text(kSekReadProblem); return;
-    case Failure::kMemory: console.text(kMallocProblem); return;
+    case Failure::kSekRead: console.out.write(kSekReadProblem); return;
+    case Failure::kMemory: console.out.write(kMallocProblem); return;
     case Failure::kBusy:
-      console.text("\n");
-      console.text(kWorkFilesBusy);
+      console.out.write("\n");
+      console.out.write(kWorkFilesBusy);
       return;
     case Failure::kMakeWorkFile:
-      console.text("\n");
-      console.system_error(o.name, o.error);
-      console.printf(kCantMakeWorkFile, o.name.c_str());
+      console.out.write("\n");
+      cli::print_system_error(console.err, o.name, o.error);
+      console.out.printf(kCantMakeWorkFile, o.name.c_str());
       return;
-    case Failure::kSameFifo: console.printf(kSameFifo, o.name.c_str()); return;
-    case Failure::kNoDstName: console.printf(kNameDestination, o.name.c_str()); return;
-    case Failure::kIsWorkFile: console.printf(kIsWorkFile, o.name.c_str(), o.detail); return;
+    case Failure::kSameFifo: console.out.printf(kSameFifo, o.name.c_str()); return;
+    case Failure::kNoDstName: console.out.printf(kNameDestination, o.name.c_str()); return;
+    case Failure::kIsWorkFile: console.out.printf(kIsWorkFile, o.name.c_str(), o.detail); return;
     case Failure::kNotAWorkFile:
-      console.text("\n");
-      console.printf(kNotAWorkFile, o.name.c_str(), o.detail);
+      console.out.write("\n");
+      console.out.printf(kNotAWorkFile, o.name.c_str(), o.detail);
       return;
-    case Failure::kWouldDrop: console.printf(kWouldDrop, o.name.c_str()); return;
+    case Failure::kWouldDrop: console.out.printf(kWouldDrop, o.name.c_str()); return;
   }
 }
 
 }  // namespace
 
-int report(const Outcome& o, ConsoleSink& console) {
+void report(const Outcome& o, const Consoles& console) {
   report_failure(o, console);
-  if (!o.unchanged.empty()) console.printf(kSourceUnchanged, o.unchanged.c_str());
-  if (!o.kept.empty()) console.printf(kLinesKept, o.kept.c_str());
-  return o.failed() ? 1 : 0;
+  if (!o.unchanged.empty()) console.out.printf(kSourceUnchanged, o.unchanged.c_str());
+  if (!o.kept.empty()) console.out.printf(kLinesKept, o.kept.c_str());
 }
 
 }  // namespace linord

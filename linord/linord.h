@@ -94,7 +94,7 @@ inline constexpr std::uint64_t kAutoBudget = 0;
 /// What a run needs beyond its settings; the defaults serve the tool, the
 /// parameters let tests force small groups and steady progress output.
 struct RunEnv {
-  ConsoleSink* console = nullptr;
+  const Consoles* console = nullptr;
   Clock clock;                                // empty: the process clock
   std::uint64_t memory_budget = kAutoBudget;  // bytes a group may hold
   std::size_t chunk_mark = kChunkMark;
@@ -106,8 +106,8 @@ struct RunEnv {
 /// `env.console`; a failure comes back for report().
 Outcome run(const Settings& settings, const RunEnv& env);
 
-/// The message of a failed run (nothing for one that did not fail), and
-/// the run's exit status: 0 when nothing failed, else 1.
-int report(const Outcome& outcome, ConsoleSink& console);
+/// The message of a failed run (nothing for one that did not fail) and
+/// the notes on what the run left as it was.
+void report(const Outcome& outcome, const Consoles& console);
 
 }  // namespace linord

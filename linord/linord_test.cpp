@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -88,7 +89,7 @@ TEST(Summary, NamesFilesAndSwitches) {
 }
 
 struct Console {
-  int status;
+  bool failed;  // the outcome says the run failed
   std::string out, err;
 };
 
@@ -104,15 +105,16 @@ Console sort_in(const testkit::ScratchDir& dir, std::vector<std::string> args,
   if (s.destination[0] != '/') s.destination = dir.file(s.destination);
   Recorder console;
   RunEnv env;
-  env.console = &console;
+  const Consoles& consoles = console;
+  env.console = &consoles;
   env.clock = [] { return std::uint64_t{0}; };
   env.memory_budget = budget;
   env.chunk_mark = chunk_mark;
   env.threads = threads;
   env.work_dir = dir.path();
   Outcome outcome = run(s, env);
-  const int status = report(outcome, console);
-  return {status, console.out, console.err};
+  report(outcome, console);
+  return {outcome.failed(), console.out, console.err};
 }
 
 std::string numbered_lines(int count, int width, bool descending) {
@@ -131,7 +133,7 @@ TEST(Run, SeveralGroupsGoThroughTheWorkFiles) {
   // gives three groups.
   dir.write("in.txt", numbered_lines(1500, 96, true));
   Console r = sort_in(dir, {"in.txt", "out.txt"}, 1);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.failed);
   EXPECT_EQ(dir.read("out.txt"), testkit::crlf(numbered_lines(1500, 96, false)));
   EXPECT_FALSE(dir.exists("LINORD.TMP"));
   EXPECT_FALSE(dir.exists("LINORD.SEK"));
@@ -160,7 +162,7 @@ TEST(Run, DeleteSameLinesAcrossGroups) {
     testkit::ScratchDir dir;
     dir.write("in.txt", "dup\nb\ndup\na\ndup\n");
     Console r = sort_in(dir, c.args, 1, 0);  // one line per chunk, one chunk per group
-    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.failed);
     EXPECT_EQ(dir.read("out.txt"), testkit::crlf(c.want)) << testing::PrintToString(c.args);
     EXPECT_NE(r.out.find("Pass 3/3"), std::string::npos);
   }
@@ -189,7 +191,7 @@ TEST(Run, FailedWriteInThirdPassKeepsTheLinesOnlyForAStream) {
     }
     Console r = sort_in(dir, {source, "/dev/full"}, 1, 0);
     if (from_pipe) ::close(fds[0]);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.failed);
     const std::string kept_name = "LINORD-" + std::to_string(::getpid()) + ".txt";
     const std::string tail = "\nCan't write to /dev/full\n" +
                              (from_pipe ? "The lines read so far are kept, sorted in parts, in " +
@@ -197,7 +199,8 @@ TEST(Run, FailedWriteInThirdPassKeepsTheLinesOnlyForAStream) {
                                         : std::string());
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-    EXPECT_EQ(r.err.substr(r.err.find('/')), "/dev/full: " + std::to_string(ENOSPC) + "\n");
+    EXPECT_EQ(r.err.substr(r.err.find('/')),
+              "/dev/full: " + std::string(std::strerror(ENOSPC)) + "\n");
     EXPECT_FALSE(dir.exists("LINORD.TMP"));
     EXPECT_FALSE(dir.exists("LINORD.SEK"));
     if (!from_pipe) {
@@ -211,7 +214,7 @@ TEST(Run, FailedWriteInThirdPassKeepsTheLinesOnlyForAStream) {
     ::close(fds[1]);
     r = sort_in(dir, {"/proc/self/fd/" + std::to_string(fds[0]), "/dev/full"}, 1, 0);
     ::close(fds[0]);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.failed);
     EXPECT_EQ(dir.read(kept_name), "c\r\nb\r\nline with CR\r\r\n");
     EXPECT_EQ(dir.read("LINORD-" + std::to_string(::getpid()) + "-1.txt"),
               "c\r\nb\r\nline with CR\r\r\n");
@@ -233,7 +236,7 @@ TEST(Run, ChunkEndingAtTheMarkAndEmptyLastGroup) {
     testkit::ScratchDir dir;
     dir.write("in.txt", in);
     Console r = sort_in(dir, {"in.txt"}, budget);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.failed);
     EXPECT_EQ(dir.read("in.txt.srt"), testkit::crlf(want)) << budget;
     EXPECT_EQ(r.out.find("Pass 3/3") != std::string::npos, budget == 1) << r.out;
   }
@@ -243,7 +246,7 @@ TEST(Run, MergesMoreThan16350Segments) {
   testkit::ScratchDir dir;
   dir.write("in.txt", numbered_lines(16400, 5, true));
   Console r = sort_in(dir, {"in.txt", "out.txt"}, 1, 0);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.failed);
   EXPECT_EQ(dir.read("out.txt"), testkit::crlf(numbered_lines(16400, 5, false)));
   EXPECT_EQ(r.out.find("Error"), std::string::npos);
 }
@@ -269,7 +272,7 @@ void expect_sorted_run(const std::vector<std::string>& lines, const std::vector<
   std::vector<std::string> args = {"in.txt", "out.txt"};
   args.insert(args.end(), sw.begin(), sw.end());
   Console r = sort_in(dir, args, budget, kChunkMark, threads);
-  ASSERT_EQ(r.status, 0);
+  ASSERT_FALSE(r.failed);
   EXPECT_EQ(r.out.find("Pass 3/3") != std::string::npos, budget == 1);
   const Settings s = parse_args(args).settings;
   const Order order(s.column, s.ignore_case, s.kamenicky, s.direction);
@@ -334,12 +337,13 @@ TEST(Run, FullDiskWhileTheBucketsAreSortedFails) {
     testkit::ScratchDir dir;
     dir.write("in.txt", in);
     Console r = sort_in(dir, {"in.txt", "/dev/full"}, kAutoBudget, kChunkMark, threads);
-    EXPECT_EQ(r.status, 1) << threads << " threads";
+    EXPECT_TRUE(r.failed) << threads << " threads";
     const std::string tail = "\nCan't write to /dev/full\n";
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << threads << " threads";
     EXPECT_EQ(r.out.find("Pass 3"), std::string::npos);
-    EXPECT_EQ(r.err.substr(r.err.find('/')), "/dev/full: " + std::to_string(ENOSPC) + "\n");
+    EXPECT_EQ(r.err.substr(r.err.find('/')),
+              "/dev/full: " + std::string(std::strerror(ENOSPC)) + "\n");
   }
 }
 
@@ -347,7 +351,7 @@ TEST(Run, SameFileKeepsEveryLineThroughWorkFiles) {
   testkit::ScratchDir dir;
   dir.write("f.txt", "c\nb\na\n");
   Console r = sort_in(dir, {"f.txt", "f.txt"}, 1, 0);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.failed);
   EXPECT_EQ(dir.read("f.txt"), "a\r\nb\r\nc\r\n");
 }
 
@@ -359,16 +363,16 @@ TEST(Run, SecondRunLeavesTheWorkFilesOfARunInProgress) {
   dir.write("in.txt", "b\na\n");
   WorkFiles first(dir.path());
   int err = 0;
-  ASSERT_EQ(first.open(&err), WorkFiles::OpenResult::kOk);
+  ASSERT_EQ(first.open(&err), WorkFiles::OpenFailure::kNone);
   ASSERT_EQ(first.append_segment_end(7), 0);
   ASSERT_EQ(write(first.tmp_fd(), "segment", 7), 7);
 
   Console r = sort_in(dir, {"in.txt", "small.txt"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.failed);
   EXPECT_EQ(dir.read("small.txt"), "a\r\nb\r\n");
   // One line per chunk and per group: these lines need the work files.
   r = sort_in(dir, {"in.txt"}, 1, 0);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.out.substr(r.out.rfind('\r')),
             "\rPass 1/2   50.00%  (1 lines, 3 bytes) \n" + std::string(kWorkFilesBusy));
   EXPECT_FALSE(dir.exists("in.txt.srt")) << "a busy run touches no file";
@@ -379,7 +383,7 @@ TEST(Run, SecondRunLeavesTheWorkFilesOfARunInProgress) {
 
   first.remove();  // the first run ends; now the files are free
   r = sort_in(dir, {"in.txt"}, 1, 0);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.failed);
   EXPECT_EQ(dir.read("in.txt.srt"), "a\r\nb\r\n");
 }
 

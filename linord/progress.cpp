@@ -1,37 +1,10 @@
 #include "linord/progress.h"
 
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "cli/format.h"
-
 namespace linord {
-
-void ConsoleSink::printf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  cli::vformat_to(
-      [this](std::string_view s) {
-        text(s);
-        return true;
-      },
-      format, args);
-  va_end(args);
-}
-
-void ConsoleSink::warningf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  cli::vformat_to(
-      [this](std::string_view s) {
-        warning(s);
-        return true;
-      },
-      format, args);
-  va_end(args);
-}
 
 Clock process_clock() {
   auto start = std::chrono::steady_clock::now();
@@ -57,11 +30,11 @@ void Progress::show(int pass, std::uint64_t done, std::uint64_t total, std::uint
                     std::uint64_t bytes) {
   last_ = clock_();
   std::uint64_t p = progress_percent(done, total);
-  console_.printf("\rPass %d/%c  %3llu.%02llu%%  (%llu lines, %llu bytes) ", pass, passes_,
-                  static_cast<unsigned long long>(p / 100),
-                  static_cast<unsigned long long>(p % 100), static_cast<unsigned long long>(lines),
-                  static_cast<unsigned long long>(bytes));
-  console_.progress_mark();
+  console_.out.printf(
+      "\rPass %d/%c  %3llu.%02llu%%  (%llu lines, %llu bytes) ", pass, passes_,
+      static_cast<unsigned long long>(p / 100), static_cast<unsigned long long>(p % 100),
+      static_cast<unsigned long long>(lines), static_cast<unsigned long long>(bytes));
+  console_.err.write(" ");
 }
 
 }  // namespace linord

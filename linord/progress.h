@@ -1,4 +1,4 @@
-// The console side of a LINORD run: the sink every text goes through, the
+// The console side of a LINORD run: the consoles every text goes to, the
 // clock, the counts the passes keep, and the progress line all three
 // passes show ("\rPass p/n  ppp.pp%  (lines, bytes) ").
 #pragma once
@@ -7,23 +7,18 @@
 #include <functional>
 #include <string_view>
 
+#include "cli/console.h"
+
 namespace linord {
 
 inline constexpr char kDone[] = "done.\n";
 
-/// Where a run's console text goes: standard output for text, one space on
-/// standard error with every progress line, warnings on standard error,
-/// and system error messages.
-class ConsoleSink {
- public:
-  virtual ~ConsoleSink() = default;
-  virtual void text(std::string_view s) = 0;
-  virtual void progress_mark() = 0;
-  virtual void warning(std::string_view s) = 0;
-  virtual void system_error(std::string_view name, int error) = 0;
-  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  /// printf-style, to warning().
-  void warningf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+/// Where a run's console text goes: what the run says to `out` (standard
+/// output); one space with every progress line, warnings and system error
+/// messages to `err` (standard error).
+struct Consoles {
+  cli::Console& out;
+  cli::Console& err;
 };
 
 /// Milliseconds since the process started.
@@ -49,7 +44,7 @@ class Progress {
  public:
   static constexpr std::uint64_t kInterval = 256;  // ms between redraws
 
-  Progress(ConsoleSink& console, Clock clock) : console_(console), clock_(std::move(clock)) {}
+  Progress(const Consoles& console, Clock clock) : console_(console), clock_(std::move(clock)) {}
   void show(int pass, std::uint64_t done, std::uint64_t total, std::uint64_t lines,
             std::uint64_t bytes);
   bool due() const { return clock_() - last_ > kInterval; }
@@ -57,10 +52,10 @@ class Progress {
   /// than one group.
   void count_three_passes() { passes_ = '3'; }
   /// "done." after a pass's closing line.
-  void done() { console_.text(kDone); }
+  void done() { console_.out.write(kDone); }
 
  private:
-  ConsoleSink& console_;
+  Consoles console_;
   Clock clock_;
   std::uint64_t last_ = 0;
   char passes_ = '2';

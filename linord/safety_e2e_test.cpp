@@ -408,9 +408,7 @@ TEST(LinordSafety, AFolderTheUserMayNotWrite) {
 // moved to a file of their own, named in the run's last message; a later
 // run in that folder leaves that file alone, and it sorts like any other.
 TEST(LinordSafety, KeptLinesOfAFailedStreamSurviveLaterRuns) {
-#ifdef TREVIK_SANITIZED
-  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
-#endif
+  if (testkit::sanitized(kExe)) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   testkit::ScratchDir dir;
   std::string in, sorted;
   scrambled_lines(&in, &sorted);
@@ -523,9 +521,8 @@ int run_and_signal(const testkit::ScratchDir& dir, const std::vector<std::string
 // hidden replacement or work file is left. A signal that comes once the
 // result is in place leaves the whole result.
 TEST(LinordSafety, InterruptedRunsLeaveEveryFileAsItWas) {
-#ifdef TREVIK_SANITIZED
-  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
-#endif
+  if (testkit::sanitized(kExe))
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
   std::string in, sorted;
   scrambled_lines(&in, &sorted);
   testkit::ScratchDir dir;

@@ -212,7 +212,7 @@ TEST(SplitMerge, FullDiskInEitherHalfLeavesTheStartOfTheResult) {
       state.counters.total_lines = lines.size();
       WorkFiles work(dir.path());
       int err = 0;
-      ASSERT_EQ(work.open(&err), WorkFiles::OpenResult::kOk);
+      ASSERT_EQ(work.open(&err), WorkFiles::OpenFailure::kNone);
       const int src_fd = ::open(dir.file("in.txt").c_str(), O_RDONLY);
       const int out_fd = ::open(dir.file("out.txt").c_str(), O_WRONLY);
       LineSource source(src_fd);

@@ -1,24 +1,22 @@
-// A console for in-process tests of LINORD: keeps what a run prints, with
-// system errors as "name: errno" so tests do not depend on the C library's
-// wording.
+// The consoles for in-process tests of LINORD: keep what a run prints on
+// each stream.
 #pragma once
 
 #include <string>
-#include <string_view>
 
+#include "cli/console.h"
 #include "linord/progress.h"
 
 namespace linord {
 
-class Recorder : public ConsoleSink {
+class Recorder {
  public:
-  void text(std::string_view s) override { out += s; }
-  void progress_mark() override { err += ' '; }
-  void warning(std::string_view s) override { err += s; }
-  void system_error(std::string_view name, int error) override {
-    err += std::string(name) + ": " + std::to_string(error) + "\n";
-  }
+  operator const Consoles&() const { return consoles_; }
   std::string out, err;
+
+ private:
+  cli::Console out_console_{out}, err_console_{err};
+  Consoles consoles_{out_console_, err_console_};
 };
 
 }  // namespace linord

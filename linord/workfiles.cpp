@@ -14,6 +14,7 @@
 
 #include "cli/console.h"
 #include "cli/io.h"
+#include "cli/ordered.h"
 #include "linord/budget.h"
 
 namespace linord {
@@ -116,7 +117,7 @@ constexpr int kAttempts = 100;
 
 std::function<void()> g_after_tmp_opened;
 
-WorkFiles::OpenResult WorkFiles::lock_tmp(int* err) {
+WorkFiles::OpenFailure WorkFiles::lock_tmp(int* err) {
   const std::string tmp_path = path(kTmpName);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     cli::File tmp;
@@ -124,8 +125,8 @@ WorkFiles::OpenResult WorkFiles::lock_tmp(int* err) {
     const Opened opened = open_work_file(tmp_path, &tmp, &refusal_, err);
     switch (opened) {
       case Opened::kGone: continue;
-      case Opened::kRefused: return OpenResult::kTmpRefused;
-      case Opened::kFailed: return OpenResult::kTmpFailed;
+      case Opened::kRefused: return OpenFailure::kTmpRefused;
+      case Opened::kFailed: return OpenFailure::kTmpFailed;
       case Opened::kMade:
       case Opened::kFound: break;
     }
@@ -133,9 +134,9 @@ WorkFiles::OpenResult WorkFiles::lock_tmp(int* err) {
     if (::flock(tmp.fd(), LOCK_EX | LOCK_NB) != 0) {
       // Whoever holds the lock owns the file, even one this run made a
       // moment ago: it is left as it is.
-      if (errno == EWOULDBLOCK) return OpenResult::kBusy;
+      if (errno == EWOULDBLOCK) return OpenFailure::kBusy;
       *err = errno;
-      return OpenResult::kTmpFailed;
+      return OpenFailure::kTmpFailed;
     }
     // A run that ends deletes the file it locked and then lets go of the
     // lock: the lock is worth something only while the name still leads
@@ -144,9 +145,9 @@ WorkFiles::OpenResult WorkFiles::lock_tmp(int* err) {
     tmp_created_ = opened == Opened::kMade;
     if (tmp_created_) tmp_on_interrupt_ = cli::RemoveOnInterrupt(tmp_path);
     tmp_held_ = std::move(tmp);
-    return OpenResult::kOk;
+    return OpenFailure::kNone;
   }
-  return OpenResult::kBusy;
+  return OpenFailure::kBusy;
 }
 
 // Only the holder of the lock on "LINORD.TMP" touches "LINORD.SEK", so a
@@ -154,7 +155,7 @@ WorkFiles::OpenResult WorkFiles::lock_tmp(int* err) {
 // locked too: should someone delete the name "LINORD.TMP" of a run in
 // progress, a later run could lock a new file of that name, but still
 // not take the segment ends of the first.
-WorkFiles::OpenResult WorkFiles::take_sek(int* err) {
+WorkFiles::OpenFailure WorkFiles::take_sek(int* err) {
   const std::string sek_path = path(kSekName);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     cli::File sek;
@@ -162,35 +163,35 @@ WorkFiles::OpenResult WorkFiles::take_sek(int* err) {
     const Opened opened = open_work_file(sek_path, &sek, &refusal_, err);
     switch (opened) {
       case Opened::kGone: continue;
-      case Opened::kRefused: return OpenResult::kSekRefused;
-      case Opened::kFailed: return OpenResult::kSekFailed;
+      case Opened::kRefused: return OpenFailure::kSekRefused;
+      case Opened::kFailed: return OpenFailure::kSekFailed;
       case Opened::kMade:
       case Opened::kFound: break;
     }
     if (::flock(sek.fd(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) return OpenResult::kBusy;
+      if (errno == EWOULDBLOCK) return OpenFailure::kBusy;
       *err = errno;
-      return OpenResult::kSekFailed;
+      return OpenFailure::kSekFailed;
     }
     if (!still_names(sek_path, sek.fd())) continue;
     sek_created_ = opened == Opened::kMade;
     if (sek_created_) sek_on_interrupt_ = cli::RemoveOnInterrupt(sek_path);
     sek_held_ = std::move(sek);
-    return OpenResult::kOk;
+    return OpenFailure::kNone;
   }
-  return OpenResult::kBusy;
+  return OpenFailure::kBusy;
 }
 
-WorkFiles::OpenResult WorkFiles::open(int* err) {
+WorkFiles::OpenFailure WorkFiles::open(int* err) {
   cli::remove_on_interrupt_install();
   cli::show_console();
   // From before a file is made until it is named for removal, an interrupt
   // waits: it then finds the file named. Nothing here waits for long.
   cli::InterruptsHeld held;
-  if (OpenResult r = lock_tmp(err); r != OpenResult::kOk) return r;
-  if (OpenResult r = take_sek(err); r != OpenResult::kOk) return r;
-  if ((*err = empty_for_the_user(tmp_held_.fd())) != 0) return OpenResult::kTmpFailed;
-  if ((*err = empty_for_the_user(sek_held_.fd())) != 0) return OpenResult::kSekFailed;
+  if (OpenFailure r = lock_tmp(err); r != OpenFailure::kNone) return r;
+  if (OpenFailure r = take_sek(err); r != OpenFailure::kNone) return r;
+  if ((*err = empty_for_the_user(tmp_held_.fd())) != 0) return OpenFailure::kTmpFailed;
+  if ((*err = empty_for_the_user(sek_held_.fd())) != 0) return OpenFailure::kSekFailed;
   made_ = true;
   // From here on the files hold this run's lines: an interrupt removes
   // them even where an earlier run had left them.
@@ -200,17 +201,16 @@ WorkFiles::OpenResult WorkFiles::open(int* err) {
   sek_ = cli::File(::dup(sek_held_.fd()));
   if (!tmp_.is_open() || !sek_.is_open()) {
     *err = errno;
-    return tmp_.is_open() ? OpenResult::kSekFailed : OpenResult::kTmpFailed;
+    return tmp_.is_open() ? OpenFailure::kSekFailed : OpenFailure::kTmpFailed;
   }
-  return OpenResult::kOk;
+  return OpenFailure::kNone;
 }
 
 int WorkFiles::append_segment_end(std::uint64_t end) {
   const auto v = static_cast<std::uint32_t>(end);
   const char record[4] = {static_cast<char>(v), static_cast<char>(v >> 8),
                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-  cli::show_console();
-  return cli::write_all(sek_.fd(), record, sizeof record);
+  return cli::ordered_write_all(sek_.fd(), record, sizeof record);
 }
 
 cli::File WorkFiles::reopen(std::string_view name, int* err) const {
@@ -325,9 +325,9 @@ Outcome read_segment_ends(const WorkFiles& work, std::vector<std::uint64_t>* end
       }))
     return {Failure::kMemory, {}, 0};
   std::size_t bytes = stored.size() * 4;
-  cli::show_console();
   long got =
-      bytes ? cli::read_full(sek.fd(), reinterpret_cast<char*>(stored.data()), bytes, &err) : 0;
+      bytes ? cli::ordered_read_full(sek.fd(), reinterpret_cast<char*>(stored.data()), bytes, &err)
+            : 0;
   if (size < 0 || got != static_cast<long>(bytes)) return {Failure::kSekRead, {}, err};
   for (std::uint32_t& v : stored) {  // stored little-endian, whatever the machine
     const auto* b = reinterpret_cast<const unsigned char*>(&v);

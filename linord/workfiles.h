@@ -46,7 +46,8 @@ inline constexpr char kLinesKept[] = "The lines read so far are kept, sorted in 
 
 class WorkFiles {
  public:
-  enum class OpenResult { kOk, kTmpFailed, kBusy, kSekFailed, kTmpRefused, kSekRefused };
+  /// Why open() failed, or kNone.
+  enum class OpenFailure { kNone, kTmpFailed, kBusy, kSekFailed, kTmpRefused, kSekRefused };
 
   /// `dir` is where the work files live; empty means the current folder.
   explicit WorkFiles(std::string dir) : dir_(std::move(dir)) {}
@@ -64,7 +65,7 @@ class WorkFiles {
   /// is a regular file of one link that the user owns: anything else is
   /// kTmpRefused or kSekRefused, with refusal() saying what it is. On
   /// kTmpFailed or kSekFailed `*err` holds the errno.
-  OpenResult open(int* err);
+  OpenFailure open(int* err);
   /// True once open() succeeded.
   bool is_open() const { return made_; }
   /// What a refused work file is ("a symbolic link", "a FIFO" ...).
@@ -92,8 +93,8 @@ class WorkFiles {
   const char* work_file_named(const std::string& file) const;
 
  private:
-  OpenResult lock_tmp(int* err);
-  OpenResult take_sek(int* err);
+  OpenFailure lock_tmp(int* err);
+  OpenFailure take_sek(int* err);
 
   std::string dir_;
   cli::File tmp_, sek_;            // the write handles

@@ -50,33 +50,33 @@ TEST(WorkFilesLock, RunsMeetingAtTheOpenNeverTouchEachOthersFiles) {
     // run that holds the files afterwards, or nullptr.
     std::function<WorkFiles*(const std::string& dir, std::vector<std::unique_ptr<WorkFiles>>&)>
         meanwhile;
-    WorkFiles::OpenResult late_gets;
+    WorkFiles::OpenFailure late_gets;
   };
   auto holder = [](const std::string& dir, std::vector<std::unique_ptr<WorkFiles>>& runs) {
     runs.push_back(std::make_unique<WorkFiles>(dir));
     int err = 0;
-    EXPECT_EQ(runs.back()->open(&err), WorkFiles::OpenResult::kOk);
+    EXPECT_EQ(runs.back()->open(&err), WorkFiles::OpenFailure::kNone);
     write_segment(*runs.back(), "held\r\n");
     return runs.back().get();
   };
   const std::vector<Case> cases = {
       // The late run made the file, but the other one locked it first.
-      {"made, then locked by another", false, holder, WorkFiles::OpenResult::kBusy},
-      {"found, then locked by another", true, holder, WorkFiles::OpenResult::kBusy},
+      {"made, then locked by another", false, holder, WorkFiles::OpenFailure::kBusy},
+      {"found, then locked by another", true, holder, WorkFiles::OpenFailure::kBusy},
       // The other run ended and removed the file the late run had opened.
       {"found, then removed by a run that ended", true,
        [&](const std::string& dir, std::vector<std::unique_ptr<WorkFiles>>& runs) {
          holder(dir, runs)->remove();
          return static_cast<WorkFiles*>(nullptr);
        },
-       WorkFiles::OpenResult::kOk},
+       WorkFiles::OpenFailure::kNone},
       // ... and a third run made new files and holds them.
       {"found, removed, and made anew by a third", true,
        [&](const std::string& dir, std::vector<std::unique_ptr<WorkFiles>>& runs) {
          holder(dir, runs)->remove();
          return holder(dir, runs);
        },
-       WorkFiles::OpenResult::kBusy},
+       WorkFiles::OpenFailure::kBusy},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -90,13 +90,13 @@ TEST(WorkFilesLock, RunsMeetingAtTheOpenNeverTouchEachOthersFiles) {
       int err = 0;
       ASSERT_EQ(late.open(&err), c.late_gets);
       EXPECT_FALSE(g_after_tmp_opened) << "the late run never opened the file";
-      if (c.late_gets == WorkFiles::OpenResult::kOk) {
+      if (c.late_gets == WorkFiles::OpenFailure::kNone) {
         write_segment(late, "late\r\n");
         EXPECT_EQ(dir.read("LINORD.TMP"), "late\r\n");
         EXPECT_EQ(dir.read("LINORD.SEK"), sek_of(6));
       }
       WorkFiles third(dir.path());
-      EXPECT_EQ(third.open(&err), WorkFiles::OpenResult::kBusy);
+      EXPECT_EQ(third.open(&err), WorkFiles::OpenFailure::kBusy);
     }  // the late and the third run end here
     if (held == nullptr) {
       EXPECT_EQ(testkit::names_in(dir.path()), std::vector<std::string>{});
@@ -120,12 +120,12 @@ TEST(WorkFilesLock, SegmentEndsStayTheHoldersWhenItsFileLosesItsName) {
   testkit::ScratchDir dir;
   WorkFiles holder(dir.path());
   int err = 0;
-  ASSERT_EQ(holder.open(&err), WorkFiles::OpenResult::kOk);
+  ASSERT_EQ(holder.open(&err), WorkFiles::OpenFailure::kNone);
   write_segment(holder, "held\r\n");
   ASSERT_EQ(unlink(dir.file("LINORD.TMP").c_str()), 0);
   {
     WorkFiles late(dir.path());
-    EXPECT_EQ(late.open(&err), WorkFiles::OpenResult::kBusy);
+    EXPECT_EQ(late.open(&err), WorkFiles::OpenFailure::kBusy);
   }
   EXPECT_EQ(testkit::names_in(dir.path()), std::vector<std::string>{"LINORD.SEK"});
   EXPECT_EQ(dir.read("LINORD.SEK"), sek_of(6));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "cli/ordered.h"
+
 namespace lstconv {
 namespace {
 
@@ -129,8 +131,8 @@ Outcome run(const Settings& settings, cli::Console& console, std::size_t block) 
   const cli::CopyOutcome copied =
       cli::copy_pair(settings.source, settings.destination, [&](int in_fd, int out_fd) {
         console.printf(kConvertingFormat, settings.source.c_str(), settings.destination.c_str());
-        cli::Reader reader(in_fd, cli::Mode::kText, block, cli::show_console);
-        cli::Writer writer(out_fd, cli::Mode::kText, block, cli::show_console);
+        cli::Reader reader = cli::ordered_reader(in_fd, cli::Mode::kText, block);
+        cli::Writer writer = cli::ordered_writer(out_fd, cli::Mode::kText, block);
         outcome.counts = convert_stream(reader, writer);
         writer.flush();
         return cli::copy_failure(reader.error(), writer.error());

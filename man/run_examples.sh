@@ -6,8 +6,10 @@
 # are skipped; so are the X display tools when no display is reachable,
 # and the viewer, which waits for its window to be closed.
 # Usage: run_examples.sh <folder with the pages> <folder with the tools> <page name>...
+# $TREVIK_TOOLS_DIR, when set, names the tools' folder instead (another
+# build's tools, as for the end-to-end tests).
 set -uo pipefail
-dir="$1"; bin="$(realpath -m "$2")"; shift 2
+dir="$1"; bin="$(realpath -m "${TREVIK_TOOLS_DIR:-$2}")"; shift 2
 pages=("$@")
 needs_display=(ddmodes)
 interactive=(PixPeek)  # its examples wait for a window to be closed

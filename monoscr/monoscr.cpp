@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "cli/console.h"
 #include "cli/file.h"
 #include "cli/io.h"
+#include "cli/ordered.h"
 #include "cli/output.h"
+#include "cli/replacement.h"
 
 namespace monoscr {
 
@@ -34,16 +35,15 @@ Outcome convert(const std::string& input, const std::string& output) {
   int err = 0;
   std::array<std::uint8_t, kHeadSize> head{};
   long got;
-  cli::show_console();  // the input may be a FIFO, the output the console itself
   {
-    cli::File in = cli::File::open_read(input, &err);
-    if (!in.is_open()) return {Stage::kOpenInput, err};
+    cli::File in = cli::ordered_open_read(input, &err);
+    if (!in.is_open()) return {Failure::kOpenInput, err};
     // Read from the start rather than seek to the pixels, so a pipe works
     // as well as a file.
     got = cli::read_full(in.fd(), reinterpret_cast<char*>(head.data()), head.size(), &err);
     // Nothing past the head is read: what follows it in a pipe is the
     // writer's business, and a writer that goes on is not waited for.
-    if (got < 0) return {Stage::kReadInput, err};
+    if (got < 0) return {Failure::kReadInput, err};
   }
   zxscreen::Screen screen =
       screen_from_bmp(std::span<const std::uint8_t>(head.data(), static_cast<std::size_t>(got)));
@@ -53,17 +53,17 @@ Outcome convert(const std::string& input, const std::string& output) {
   // failure or a kill leaves the picture as it was.
   if (cli::same_file(input, output)) {
     cli::Replacement out = cli::Replacement::create(output, &err, cli::Durability::kSync);
-    if (!out.is_open()) return {Stage::kCreateOutput, err};
+    if (!out.is_open()) return {Failure::kCreateOutput, err};
     err = cli::write_all(out.fd(), reinterpret_cast<const char*>(screen.data()), screen.size());
     if (err == 0) err = out.commit();
-    if (err != 0) return {Stage::kWriteOutput, err};
+    if (err != 0) return {Failure::kWriteOutput, err};
     return {};
   }
-  cli::File out = cli::File::open_write(output, &err);
-  if (!out.is_open()) return {Stage::kCreateOutput, err};
-  err = cli::write_all(out.fd(), reinterpret_cast<const char*>(screen.data()), screen.size());
-  if (err == 0) err = out.close();
-  if (err != 0) return {Stage::kWriteOutput, err};
+  cli::Output out = cli::create_output(output);
+  if (!out.file.is_open()) return {Failure::kCreateOutput, out.error};
+  err = cli::write_all(out.file.fd(), reinterpret_cast<const char*>(screen.data()), screen.size());
+  if (err == 0) err = out.file.close();
+  if (err != 0) return {Failure::kWriteOutput, err};
   return {};
 }
 

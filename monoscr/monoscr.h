@@ -34,11 +34,12 @@ inline constexpr std::uint8_t kAttr = 0x07;
 /// does not reach are 0.
 zxscreen::Screen screen_from_bmp(std::span<const std::uint8_t> head);
 
-enum class Stage { kOpenInput, kReadInput, kCreateOutput, kWriteOutput, kDone };
+/// The step at which the conversion failed.
+enum class Failure { kNone, kOpenInput, kReadInput, kCreateOutput, kWriteOutput };
 
 struct Outcome {
-  Stage stage = Stage::kDone;  // the step that failed, or kDone
-  int error = 0;               // errno of that step
+  Failure failure = Failure::kNone;  // the step that failed, or kNone
+  int error = 0;                     // errno of that step
 };
 
 /// Reads `input`, writes the screen to `output` in one request and checks

@@ -2,8 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
+#include "cli/status.h"
 #include "cli/syserr.h"
 #include "odkroj/odkroj.h"
 
@@ -21,7 +23,7 @@ void report_close(int error, const std::string& name) {
 // closes both files and reports a failed close; the run has failed either way.
 int report(const odkroj::Outcome& o, const odkroj::Settings& s) {
   cli::Console& out = cli::out();
-  int status = 0;
+  int status = cli::kStatusSuccess;
   switch (o.failure) {
     case odkroj::Failure::kNone: break;
     case odkroj::Failure::kOpenInput:
@@ -29,28 +31,28 @@ int report(const odkroj::Outcome& o, const odkroj::Settings& s) {
       const std::string& name = o.failure == odkroj::Failure::kOpenInput ? s.old_file : s.new_file;
       out.printf(odkroj::kCannotOpen, name.c_str());
       cli::print_system_error(name, o.error);
-      return 1;
+      return cli::kStatusFailure;
     }
     case odkroj::Failure::kOffsetBeyond:
       out.printf(odkroj::kOffsetBeyondError, static_cast<ull>(o.size));
-      return 1;
+      return cli::kStatusFailure;
     case odkroj::Failure::kSameFile:
       out.printf(odkroj::kSameFileError, s.new_file.c_str());
-      return 1;
+      return cli::kStatusFailure;
     case odkroj::Failure::kRead:  // the new file lacks part of the range: a failed run
       out.printf(odkroj::kReadError, s.old_file.c_str(), static_cast<ull>(o.position));
       if (o.error != 0) cli::print_system_error(s.old_file, o.error);
-      status = 1;
+      status = cli::kStatusFailure;
       break;
     case odkroj::Failure::kWrite:
       out.printf(odkroj::kWriteError, s.new_file.c_str());
       cli::print_system_error(s.new_file, o.error);
-      return 1;
+      return cli::kStatusFailure;
   }
   report_close(o.input_close_error, s.old_file);
   report_close(o.output_close_error, s.new_file);
   // A failed close of the new file may have lost data: a failed run.
-  return o.output_close_error != 0 ? 1 : status;
+  return o.output_close_error != 0 ? cli::kStatusFailure : status;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -59,10 +61,12 @@ int run(const std::vector<std::string>& args) {
   const odkroj::ParseResult parsed = odkroj::parse_args(args);
   const odkroj::Settings& s = parsed.settings;
   switch (parsed.kind) {
-    case odkroj::ParseResult::Kind::kShowUsage: out.write(odkroj::kUsage); return 1;
+    case odkroj::ParseResult::Kind::kShowUsage:
+      out.write(odkroj::kUsage);
+      return cli::kStatusFailure;
     case odkroj::ParseResult::Kind::kBadNumber:
       out.printf(odkroj::kBadHex, parsed.bad_number.c_str());
-      return 1;
+      return cli::kStatusFailure;
     case odkroj::ParseResult::Kind::kOk: break;
   }
   out.printf(odkroj::kSummary, s.old_file.c_str(), s.new_file.c_str(), static_cast<ull>(s.offset),
@@ -73,6 +77,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_main(
-      [&] { return run(std::vector<std::string>(argv + (argc > 0), argv + argc)); });
+  return cli::run_main([&] {
+    const std::vector<std::string> args = cli::arguments(argc, argv);
+    if (cli::answer_about(args, {"ODKROJ", odkroj::kUsage})) return cli::kStatusSuccess;
+    return run(args);
+  });
 }

@@ -8,9 +8,10 @@
 #include <limits>
 
 #include "cli/file.h"
-#include "cli/io.h"
 #include "cli/hex.h"
 #include "cli/input.h"
+#include "cli/io.h"
+#include "cli/ordered.h"
 #include "cli/output.h"
 
 namespace odkroj {
@@ -61,13 +62,12 @@ void warn_shortened(cli::Console& console, std::uint64_t size, std::uint64_t len
 // the cut, while a file that ends sooner than its size said (or fails)
 // loses that block.
 void copy_blocks(int in_fd, int out_fd, std::uint64_t length, std::size_t block, bool stream,
-                 CopyResult& r) {
+                 CopyOutcome& r) {
   std::vector<char> buf(static_cast<std::size_t>(std::min<std::uint64_t>(length, block)));
   while (r.copied < length) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(length - r.copied, buf.size()));
-    cli::show_console();  // the read may wait
-    const long got = cli::read_full(in_fd, buf.data(), want, &r.error);
+    const long got = cli::ordered_read_full(in_fd, buf.data(), want, &r.error);
     if (got < 0) {
       // The bytes this block got before the failure moved the file on.
       const off_t at = stream ? -1 : ::lseek(in_fd, 0, SEEK_CUR);
@@ -80,8 +80,8 @@ void copy_blocks(int in_fd, int out_fd, std::uint64_t length, std::size_t block,
       r.end = CopyEnd::kShortRead;
       return;
     }
-    cli::show_console();  // the new file may be the console itself
-    if ((r.error = cli::write_all(out_fd, buf.data(), static_cast<std::size_t>(got))) != 0) {
+    if ((r.error = cli::ordered_write_all(out_fd, buf.data(), static_cast<std::size_t>(got))) !=
+        0) {
       r.end = CopyEnd::kWriteFailed;
       return;
     }
@@ -100,7 +100,7 @@ void copy_blocks(int in_fd, int out_fd, std::uint64_t length, std::size_t block,
 // drops a partial block; bytes copied past the last whole block are taken
 // back from the new file for that. False when taking them back failed.
 bool copy_in_kernel(int in_fd, int out_fd, std::uint64_t offset, std::uint64_t length,
-                    std::size_t block, CopyResult& r) {
+                    std::size_t block, CopyOutcome& r) {
   cli::show_console();
   auto in_at = static_cast<off_t>(offset);
   std::uint64_t done = 0;
@@ -134,8 +134,7 @@ std::uint64_t skip_stream(int fd, std::uint64_t offset, std::size_t block, int* 
   std::vector<char> buf(static_cast<std::size_t>(std::min<std::uint64_t>(offset, block)));
   std::uint64_t skipped = 0;
   while (skipped < offset) {
-    cli::show_console();  // the read may wait
-    const long got = cli::read_some(
+    const long got = cli::ordered_read_some(
         fd, buf.data(),
         static_cast<std::size_t>(std::min<std::uint64_t>(offset - skipped, buf.size())), error);
     if (got <= 0) break;
@@ -187,10 +186,10 @@ Range fit_range(std::uint64_t offset, std::uint64_t length, std::uint64_t size) 
   return r;
 }
 
-CopyResult copy_range(int in_fd, int out_fd, std::uint64_t offset, std::uint64_t length,
-                      std::size_t block) {
+CopyOutcome copy_range(int in_fd, int out_fd, std::uint64_t offset, std::uint64_t length,
+                       std::size_t block) {
   block = std::max<std::size_t>(block, 1);
-  CopyResult r;
+  CopyOutcome r;
   r.position = offset;
   if (!copy_in_kernel(in_fd, out_fd, offset, length, block, r) || r.copied == length) return r;
   if (r.position > 0 && ::lseek(in_fd, static_cast<off_t>(r.position), SEEK_SET) < 0) {
@@ -202,9 +201,9 @@ CopyResult copy_range(int in_fd, int out_fd, std::uint64_t offset, std::uint64_t
   return r;
 }
 
-CopyResult copy_stream(int in_fd, int out_fd, std::uint64_t start, std::uint64_t length,
-                       std::size_t block) {
-  CopyResult r;
+CopyOutcome copy_stream(int in_fd, int out_fd, std::uint64_t start, std::uint64_t length,
+                        std::size_t block) {
+  CopyOutcome r;
   r.position = start;
   copy_blocks(in_fd, out_fd, length, std::max<std::size_t>(block, 1), true, r);
   return r;
@@ -243,9 +242,9 @@ Outcome cut(const Settings& s, cli::Console& console, std::size_t block) {
     o.error = out.error;
     return o;
   }
-  const CopyResult copy = in.stream
-                              ? copy_stream(in.file.fd(), out.file.fd(), s.offset, length, block)
-                              : copy_range(in.file.fd(), out.file.fd(), s.offset, length, block);
+  const CopyOutcome copy = in.stream
+                               ? copy_stream(in.file.fd(), out.file.fd(), s.offset, length, block)
+                               : copy_range(in.file.fd(), out.file.fd(), s.offset, length, block);
   o.error = copy.error;
   o.position = copy.position;
   switch (copy.end) {

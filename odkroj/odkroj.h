@@ -98,7 +98,7 @@ enum class CopyEnd {
   kWriteFailed,  // `error` holds errno
 };
 
-struct CopyResult {
+struct CopyOutcome {
   CopyEnd end = CopyEnd::kDone;
   std::uint64_t copied = 0;    // bytes in the new file
   std::uint64_t position = 0;  // input position after the last read
@@ -109,14 +109,14 @@ struct CopyResult {
 /// to `out_fd`, in the kernel when both ends allow it, else in blocks of
 /// `block` bytes. A block that does not arrive whole is dropped and the
 /// copy stops there, whichever way the bytes travel.
-CopyResult copy_range(int in_fd, int out_fd, std::uint64_t offset, std::uint64_t length,
-                      std::size_t block = kBlock);
+CopyOutcome copy_range(int in_fd, int out_fd, std::uint64_t offset, std::uint64_t length,
+                       std::size_t block = kBlock);
 
 /// Copies up to `length` bytes of a stream from where it stands to
 /// `out_fd`; the stream may end sooner (kInputEnded). `position` counts on
 /// from `start`, the bytes of the stream already read.
-CopyResult copy_stream(int in_fd, int out_fd, std::uint64_t start, std::uint64_t length,
-                       std::size_t block = kBlock);
+CopyOutcome copy_stream(int in_fd, int out_fd, std::uint64_t start, std::uint64_t length,
+                        std::size_t block = kBlock);
 
 enum class Failure {
   kNone,

@@ -157,7 +157,7 @@ TEST(CopyRange, WholeBlocksAndShortRead) {
       } else {
         out = cli::File::open_write(dir.file("out"), &err);
       }
-      odkroj::CopyResult r = odkroj::copy_range(in.fd(), out.fd(), c.offset, c.length, 4);
+      odkroj::CopyOutcome r = odkroj::copy_range(in.fd(), out.fd(), c.offset, c.length, 4);
       const std::string got = into_pipe ? drain(pipe_in, out) : (out.close(), dir.read("out"));
       const std::string where = (into_pipe ? "pipe " : "file ") + std::to_string(c.offset) + " " +
                                 std::to_string(c.length);
@@ -191,7 +191,7 @@ TEST(CopyStream, StopsAtTheLengthOrTheEnd) {
     cli::File in = pipe_with("abcdefghij");
     int err = 0;
     cli::File out = cli::File::open_write(dir.file("out"), &err);
-    odkroj::CopyResult r = odkroj::copy_stream(in.fd(), out.fd(), 7, c.length, 4);
+    odkroj::CopyOutcome r = odkroj::copy_stream(in.fd(), out.fd(), 7, c.length, 4);
     out.close();
     EXPECT_EQ(dir.read("out"), c.want) << c.length;
     EXPECT_EQ(r.end, c.end) << c.length;
@@ -205,7 +205,7 @@ TEST(CopyRange, ReadFailure) {
   int err = 0;
   cli::File unreadable = cli::File::open_write(dir.file("in"), &err);
   cli::File out = cli::File::open_write(dir.file("out"), &err);
-  odkroj::CopyResult r = odkroj::copy_range(unreadable.fd(), out.fd(), 0, 10);
+  odkroj::CopyOutcome r = odkroj::copy_range(unreadable.fd(), out.fd(), 0, 10);
   EXPECT_EQ(r.end, odkroj::CopyEnd::kShortRead);
   EXPECT_EQ(r.position, 0u);
   EXPECT_EQ(r.error, EBADF);
@@ -218,7 +218,7 @@ TEST(CopyRange, WriteFailure) {
   cli::File in = cli::File::open_read(dir.file("in"), &err);
   cli::File full = cli::File::open_write("/dev/full", &err);
   ASSERT_TRUE(full.is_open());
-  odkroj::CopyResult r = odkroj::copy_range(in.fd(), full.fd(), 0, 100);
+  odkroj::CopyOutcome r = odkroj::copy_range(in.fd(), full.fd(), 0, 100);
   EXPECT_EQ(r.end, odkroj::CopyEnd::kWriteFailed);
   EXPECT_EQ(r.error, ENOSPC);
 }

@@ -90,11 +90,9 @@ class PixPeekWindow : public testing::Test {
                                  "XDG_CONFIG_HOME=" + home_.file(".config"),
                                  "XDG_CACHE_HOME=" + home_.file(".cache"),
                                  "DBUS_SESSION_BUS_ADDRESS=unix:path=" + home_.file("no-bus")};
-#ifdef TREVIK_SANITIZED
     // GTK keeps caches alive to the end of the process; only the viewer's
     // own code is checked for leaks, by its unit tests.
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-#endif
+    if (testkit::sanitized(kExe)) env.push_back("ASAN_OPTIONS=detect_leaks=0");
     env.insert(env.end(), more_env.begin(), more_env.end());
     viewer_.emplace("/bin/sh", full, env);
   }

@@ -82,7 +82,7 @@ bool Startup::load(Buffers& buffers) {
   }
   status_ = kStatusFileError;
   for (;;) {
-    zxscreen::ReadResult read =
+    zxscreen::ReadOutcome read =
         zxscreen::zx_read_screen(std::string(buffers.path), buffers.screen.front());
     if (read.failure != zxscreen::ReadFailure::kOpen) return true;
     buffers.message.assign(std::string_view(cli::system_message(buffers.path, read.error)));

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "cli/io.h"
 #include "cli/hex.h"
+#include "cli/io.h"
+#include "cli/ordered.h"
 #include "cli/stream.h"
 
 namespace prehod {
@@ -29,7 +30,7 @@ void replace_blocks(int in_fd, cli::Writer& out, std::string_view old_text,
   std::vector<char> buf(tail + block);
   std::size_t carry = 0;
   for (bool end = false; !end;) {
-    long got = cli::read_some(in_fd, buf.data() + carry, block, &r.error);
+    long got = cli::ordered_read_some(in_fd, buf.data() + carry, block, &r.error);
     if (got < 0) {
       // What was read still goes out; the failure ends the copy.
       r.failure = Failure::kRead;
@@ -64,7 +65,7 @@ void append_after_each_byte(int in_fd, cli::Writer& out, std::string_view new_te
                             std::size_t block, Outcome& r) {
   std::vector<char> buf(block);
   for (;;) {
-    long got = cli::read_some(in_fd, buf.data(), block, &r.error);
+    long got = cli::ordered_read_some(in_fd, buf.data(), block, &r.error);
     if (got < 0) r.failure = Failure::kRead;
     if (got <= 0) return;
     r.bytes_read += got;
@@ -151,8 +152,7 @@ Outcome replace_stream(int in_fd, int out_fd, std::string_view old_text, std::st
                        std::size_t block) {
   block = std::max<std::size_t>(block, 1);
   Outcome r;
-  cli::Writer out(out_fd, cli::Mode::kBinary, block, cli::show_console);
-  cli::show_console();  // the old file may keep the reads waiting
+  cli::Writer out = cli::ordered_writer(out_fd, cli::Mode::kBinary, block);
   if (old_text.empty())
     append_after_each_byte(in_fd, out, new_text, block, r);
   else

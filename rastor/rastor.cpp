@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "cli/console.h"
 #include "cli/file.h"
 #include "cli/io.h"
-#include "cli/output.h"
+#include "cli/ordered.h"
+#include "cli/replacement.h"
 
 namespace rastor {
 
@@ -106,14 +106,14 @@ void make_ordinary(int fd) {
   if ((st.st_mode & 07777) != mode) (void)::fchmod(fd, mode);
 }
 
-Outcome replace_input(std::span<const std::uint8_t> image, Outcome outcome) {
+FileOutcome replace_input(std::span<const std::uint8_t> image, FileOutcome outcome) {
   int err = 0;
   cli::Replacement file = cli::Replacement::create(outcome.output, &err, cli::Durability::kSync);
-  if (!file.is_open()) return {Stage::kCreate, err, std::move(outcome.output)};
+  if (!file.is_open()) return {Failure::kCreate, err, std::move(outcome.output)};
   err = cli::write_all(file.fd(), reinterpret_cast<const char*>(image.data()), image.size());
-  if (err != 0) return {Stage::kWrite, err, std::move(outcome.output)};
+  if (err != 0) return {Failure::kWrite, err, std::move(outcome.output)};
   err = file.commit();
-  if (err != 0) return {Stage::kClose, err, std::move(outcome.output)};
+  if (err != 0) return {Failure::kClose, err, std::move(outcome.output)};
   // The replacement kept the screen's bits; the picture gets a new file's.
   (void)::chmod(outcome.output.c_str(), cli::new_file_mode());
   return outcome;
@@ -171,16 +171,21 @@ std::string output_name(std::string_view arg) {
   return name;
 }
 
-Outcome convert_file(const std::string& arg, const Settings& settings, ImageBuffer& buffer) {
-  if (arg.size() > kMaxNameLength) return {Stage::kName, ENAMETOOLONG, {}};
-  cli::show_console();  // the screen may be a FIFO that keeps us waiting
-
+FileOutcome convert_file(const std::string& arg, const Settings& settings, ImageBuffer& buffer) {
+  if (arg.size() > kMaxNameLength) return {Failure::kName, ENAMETOOLONG, {}};
   zxscreen::Screen screen;
-  zxscreen::ReadResult read = zxscreen::zx_read_screen(arg, screen);
-  if (!read.ok()) return {Stage::kRead, read.error, {}};
+  {
+    // The screen may be a FIFO that keeps us waiting; it is closed once
+    // its last byte is in, before the picture is written.
+    int err = 0;
+    cli::File in = cli::ordered_open_read(arg, &err);
+    if (!in.is_open()) return {Failure::kRead, err, {}};
+    zxscreen::ReadOutcome read = zxscreen::zx_read_screen_fd(in.fd(), screen);
+    if (!read.ok()) return {Failure::kRead, read.error, {}};
+  }
 
   std::span<const std::uint8_t> image = build_bmp(screen, settings, buffer);
-  Outcome outcome{Stage::kDone, 0, output_name(arg)};
+  FileOutcome outcome{Failure::kNone, 0, output_name(arg)};
 
   int err = 0;
   // x.bmp is converted into x.bmp: the picture goes to a new file that
@@ -188,30 +193,30 @@ Outcome convert_file(const std::string& arg, const Settings& settings, ImageBuff
   // never costs the screen, the user's only copy.
   if (cli::same_file(arg, outcome.output)) return replace_input(image, std::move(outcome));
   cli::File file = cli::File::open_write(outcome.output, &err);
-  if (!file.is_open()) return {Stage::kCreate, err, std::move(outcome.output)};
+  if (!file.is_open()) return {Failure::kCreate, err, std::move(outcome.output)};
   err = cli::write_all(file.fd(), reinterpret_cast<const char*>(image.data()), image.size());
   if (err != 0) {
     file.close();  // left as far as it was written
-    return {Stage::kWrite, err, std::move(outcome.output)};
+    return {Failure::kWrite, err, std::move(outcome.output)};
   }
   make_ordinary(file.fd());
   err = file.close();
-  if (err != 0) return {Stage::kClose, err, std::move(outcome.output)};
+  if (err != 0) return {Failure::kClose, err, std::move(outcome.output)};
   return outcome;
 }
 
-RunResult convert_all(const std::vector<std::string>& args,
-                      const std::function<void(const std::string&)>& on_start,
-                      const std::function<void(const Outcome&)>& on_done) {
+Outcome convert_all(const std::vector<std::string>& args,
+                    const std::function<void(const std::string&)>& on_start,
+                    const std::function<void(const FileOutcome&)>& on_done) {
   Settings settings;
   ImageBuffer buffer;
-  RunResult result;
+  Outcome result;
   for (const std::string& arg : args) {
     if (apply_option(arg, settings)) continue;
     on_start(arg);
-    const Outcome outcome = convert_file(arg, settings, buffer);
+    const FileOutcome outcome = convert_file(arg, settings, buffer);
     on_done(outcome);
-    if (outcome.stage == Stage::kDone)
+    if (outcome.failure == Failure::kNone)
       ++result.converted;
     else
       result.all_converted = false;

@@ -68,21 +68,21 @@ std::span<const std::uint8_t> build_bmp(const zxscreen::Screen& screen, const Se
 /// replaced by ".bmp", otherwise ".bmp" is appended.
 std::string output_name(std::string_view arg);
 
-/// Where converting one file stopped.
-enum class Stage { kName, kRead, kCreate, kWrite, kClose, kDone };
+/// The step at which converting one file failed.
+enum class Failure { kNone, kName, kRead, kCreate, kWrite, kClose };
 
-struct Outcome {
-  Stage stage = Stage::kDone;  // the step that failed, or kDone
-  int error = 0;               // errno of that step
-  std::string output;          // the output name, once the screen was read
+struct FileOutcome {
+  Failure failure = Failure::kNone;  // the step that failed, or kNone
+  int error = 0;                     // errno of that step
+  std::string output;                // the output name, once the screen was read
 };
 
 /// Converts one file: reads the screen, builds the picture and writes it
 /// in one request. Never prints; the caller reports the outcome.
-Outcome convert_file(const std::string& arg, const Settings& settings, ImageBuffer& buffer);
+FileOutcome convert_file(const std::string& arg, const Settings& settings, ImageBuffer& buffer);
 
 /// What a run over the whole command line did.
-struct RunResult {
+struct Outcome {
   unsigned converted = 0;     // pictures written whole
   bool all_converted = true;  // no named file failed
 };
@@ -91,8 +91,8 @@ struct RunResult {
 /// files after it, any other argument is a file to convert. `on_start`
 /// hears of each file before it is read, `on_done` of its outcome, so the
 /// caller can report one file before the next is touched.
-RunResult convert_all(const std::vector<std::string>& args,
-                      const std::function<void(const std::string&)>& on_start,
-                      const std::function<void(const Outcome&)>& on_done);
+Outcome convert_all(const std::vector<std::string>& args,
+                    const std::function<void(const std::string&)>& on_start,
+                    const std::function<void(const FileOutcome&)>& on_done);
 
 }  // namespace rastor

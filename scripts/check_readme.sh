@@ -6,9 +6,11 @@
 # the scratch folder. Each command must end with status 0: the README
 # shows no example that fails. Comment and blank lines are skipped.
 # Usage: check_readme.sh <README.md> <folder with the tools>
+# $TREVIK_TOOLS_DIR, when set, names the tools' folder instead (another
+# build's tools, as for the end-to-end tests).
 set -uo pipefail
 readme="$(realpath "$1")"
-bin="$(realpath "$2")"
+bin="$(realpath "${TREVIK_TOOLS_DIR:-$2}")"
 scripts="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/readme-check-XXXXXX")"
 trap 'rm -rf "$work"' EXIT

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds every tool into build/bin and runs a
-# short demo of the tools on sample data made here. One line per step; the
+# short demo of the tools on sample data made here. The test programs are
+# left to scripts/test.sh, which builds them in the same folder, configured
+# alike, so it compiles nothing of this build again. One line per step; the
 # output of apt and of the build goes to log files in build/. A run that
 # finds everything installed and built shows the demo in its compact form.
 set -euo pipefail
@@ -12,13 +14,21 @@ packages="$(bash scripts/install-deps.sh build/install-deps.log)"
 echo "$packages"
 
 log="$root/build/setup-build.log"
-if [[ -f build/build.ninja ]] && cmake --build build -- -n 2>/dev/null | grep -q '^ninja: no work to do'; then
+source scripts/build_options.bash
+# Configured every time, so a folder configured otherwise before is set
+# right; on a configured folder this takes a second.
+if ! cmake -S . -B build "${release_options[@]}" >"$log" 2>&1; then
+  echo "Build: configuring failed; the end of $log:" >&2
+  tail -n 30 "$log" >&2
+  exit 1
+fi
+if cmake --build build --target tools -- -n 2>/dev/null | grep -q '^ninja: no work to do'; then
   echo "Build: nothing to build, the tools in build/bin are up to date."
   built=0
 else
   echo "Build: building every tool into build/bin, log in $log ..."
   started=$SECONDS
-  if ! { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build; } >"$log" 2>&1; then
+  if ! cmake --build build --target tools >>"$log" 2>&1; then
     echo "Build: failed; the end of $log:" >&2
     tail -n 30 "$log" >&2
     exit 1

@@ -76,11 +76,11 @@ std::string sentence(const RandomSource& random) {
   return line;
 }
 
-void run(const Emit& emit, const CharSource& answer, const RandomSource& random) {
-  emit(kGreeting);
+void run(cli::Console& out, const CharSource& answer, const RandomSource& random) {
+  out.write(kGreeting);
   int count = bound_count(read_count(answer));
-  emit(announcement(count));
-  for (int i = 0; i < count; ++i) emit(sentence(random));
+  out.write(announcement(count));
+  for (int i = 0; i < count; ++i) out.write(sentence(random));
 }
 
 }  // namespace speechgen

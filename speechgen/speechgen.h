@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/console.h"
+
 namespace speechgen {
 
 inline constexpr int kColumns = 4;
@@ -48,13 +50,11 @@ std::string announcement(int count);
 /// One sentence: the column indices are drawn 4, 3, 2, 1 and printed 1..4.
 std::string sentence(const RandomSource& random);
 
-/// Where the dialogue's text goes, piece by piece as it is due.
-using Emit = std::function<void(std::string_view)>;
-
-/// The whole dialogue: greeting and prompt, the answer, the announcement
-/// and the sentences. The prompt is emitted before the first character of
-/// the answer is asked for; `random` is first called after the
-/// announcement. Every answer makes a speech, so the run cannot fail.
-void run(const Emit& emit, const CharSource& answer, const RandomSource& random);
+/// The whole dialogue to `out`, each piece as it is due: greeting and
+/// prompt, the answer, the announcement and the sentences. The prompt is
+/// written before the first character of the answer is asked for; `random`
+/// is first called after the announcement. Every answer makes a speech, so
+/// the run cannot fail.
+void run(cli::Console& out, const CharSource& answer, const RandomSource& random);
 
 }  // namespace speechgen

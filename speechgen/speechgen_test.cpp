@@ -64,15 +64,17 @@ TEST(Speechgen, RunsTheDialogueInOrder) {
   std::string seen_at_answer, seen_at_draw;
   auto answer = chars_of(" 2\n");
   int draws = 0;
-  speechgen::run([&](std::string_view text) { out += text; },
-                 [&] {
-                   if (seen_at_answer.empty()) seen_at_answer = out;
-                   return answer();
-                 },
-                 [&] {
-                   if (draws++ == 0) seen_at_draw = out;
-                   return 0;
-                 });
+  cli::Console console(out);
+  speechgen::run(
+      console,
+      [&] {
+        if (seen_at_answer.empty()) seen_at_answer = out;
+        return answer();
+      },
+      [&] {
+        if (draws++ == 0) seen_at_draw = out;
+        return 0;
+      });
   EXPECT_EQ(seen_at_answer, speechgen::kGreeting);
   const std::string announced =
       std::string(speechgen::kGreeting) + "Vymyslam prejav s 2 vetami.\n\n";

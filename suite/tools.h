@@ -2,8 +2,12 @@
 // them, handed over by CMake as a comma-separated string.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+#include "testkit/testkit.h"
 
 namespace suite {
 
@@ -19,8 +23,9 @@ inline std::vector<std::string> tool_names() {
   return names;
 }
 
-inline std::string tool_path(const std::string& name) {
-  return std::string(TOOLS_DIR) + "/" + name;
-}
+/// The name of a test case per tool: the tool's name.
+inline std::string case_name(const testing::TestParamInfo<std::string>& tool) { return tool.param; }
+
+inline std::string tool_path(const std::string& name) { return testkit::tool(name); }
 
 }  // namespace suite

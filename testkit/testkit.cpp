@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <poll.h>
 #include <signal.h>
 #include <stdexcept>
@@ -26,8 +28,35 @@ void set_nonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
 }  // namespace
 
+std::string tool(std::string_view name) {
+  const char* dir = std::getenv("TREVIK_TOOLS_DIR");
+  std::string path = dir && *dir ? dir : TREVIK_BUILD_TOOLS_DIR;
+  path += '/';
+  path += name;
+  return path;
+}
+
+bool sanitized(const std::string& exe) {
+  // A sanitized executable needs the sanitizer's run-time library, whose
+  // name its dynamic section holds. Tests ask once per test, so the
+  // answer is kept per path.
+  static std::mutex guard;
+  static std::map<std::string, bool> known;
+  std::lock_guard<std::mutex> lock(guard);
+  auto found = known.find(exe);
+  if (found != known.end()) return found->second;
+  const std::string bytes = read_file(exe);
+  const bool yes = bytes.find("libasan.so") != std::string::npos ||
+                   bytes.find("libtsan.so") != std::string::npos;
+  known.emplace(exe, yes);
+  return yes;
+}
+
 RunResult run(const std::string& exe, const std::vector<std::string>& args,
               const RunOptions& options) {
+  if (access(exe.c_str(), X_OK) != 0) {
+    throw std::runtime_error("no tool to run: " + exe + ": " + std::strerror(errno));
+  }
   // The test's ends of the pipes stay out of the child (close-on-exec), so
   // the child sees its input end when the test closes it.
   int in[2], out[2], err[2];

@@ -29,7 +29,18 @@ struct RunOptions {
   int kill_after_ms = 0;
 };
 
-/// Runs `exe` with `args` and waits for it.
+/// The path of the built tool `name`: in $TREVIK_TOOLS_DIR when that is
+/// set (so one compiled test runs against the tools of any build), else
+/// in this build's bin/. A tool that is not there fails the run that
+/// starts it: run() throws, and the test fails; it is never skipped.
+std::string tool(std::string_view name);
+
+/// True when the executable `exe` was built with a sanitizer, which
+/// reserves far more address space than any ulimit -v a test sets.
+bool sanitized(const std::string& exe);
+
+/// Runs `exe` with `args` and waits for it. Throws std::runtime_error
+/// when `exe` is not an executable file.
 RunResult run(const std::string& exe, const std::vector<std::string>& args,
               const RunOptions& options = {});
 

@@ -102,9 +102,8 @@ TEST(TxtcleanExe, FullDiskFails) {
 // The input streams through, so an input four times the address space
 // the tool may use is cleaned like any other.
 TEST(TxtcleanExe, CleansInputsLargerThanItsMemory) {
-#ifdef TREVIK_SANITIZED
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
-#endif
+  if (testkit::sanitized(kExe))
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
   testkit::ScratchDir dir;
   dir.write("big", "");
   std::filesystem::resize_file(dir.file("big"), 256u << 20);

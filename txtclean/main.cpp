@@ -1,10 +1,13 @@
 // txtclean: cleans a binary file down to CR LF lines of text and reports
 // the sizes and line statistics.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/console.h"
 #include "cli/run.h"
+#include "cli/status.h"
 #include "cli/syserr.h"
 #include "txtclean/txtclean.h"
 
@@ -16,7 +19,7 @@ using ull = unsigned long long;
 int report(const txtclean::Outcome& outcome, const txtclean::Settings& settings) {
   using txtclean::Failure;
   switch (outcome.failure) {
-    case Failure::kNone: return 0;
+    case Failure::kNone: return cli::kStatusSuccess;
     case Failure::kSameFifo:
       cli::err().printf(txtclean::kSameFifoError, settings.input.c_str());
       break;
@@ -37,13 +40,13 @@ int report(const txtclean::Outcome& outcome, const txtclean::Settings& settings)
     case Failure::kOpenOutput:
     case Failure::kCloseOutput: cli::print_system_error(settings.output, outcome.error); break;
   }
-  return 1;
+  return cli::kStatusFailure;
 }
 
 int run(int argc, char** argv) {
   cli::Console& out = cli::out();
   out.write(txtclean::kBanner);
-  auto settings = txtclean::parse_args(std::vector<std::string>(argv + 1, argv + argc));
+  auto settings = txtclean::parse_args(cli::arguments(argc, argv));
   if (!settings) {
     out.printf(txtclean::kUsage, argc > 0 ? argv[0] : "txtclean");
     return txtclean::kStatusUsage;
@@ -56,5 +59,13 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_main([&] { return run(argc, argv); });
+  return cli::run_main([&] {
+    // The usage text names the program as it was started; --help names it
+    // as it is installed.
+    char usage[256];
+    std::snprintf(usage, sizeof usage, txtclean::kUsage, "txtclean");
+    if (cli::answer_about(cli::arguments(argc, argv), {"txtclean", usage}))
+      return cli::kStatusSuccess;
+    return run(argc, argv);
+  });
 }

@@ -8,10 +8,11 @@
 #include <new>
 
 #include "cli/console.h"
+#include "cli/destination.h"
 #include "cli/file.h"
-#include "cli/io.h"
 #include "cli/input.h"
-#include "cli/output.h"
+#include "cli/io.h"
+#include "cli/ordered.h"
 
 namespace txtclean {
 
@@ -150,8 +151,7 @@ Outcome failed(Failure failure, int error, std::uint64_t done = 0, std::uint64_t
 // Writes all `n` bytes; a failed write reports what it managed.
 Outcome write_block(int fd, const char* data, std::size_t n) {
   std::size_t done = 0;
-  cli::show_console();  // the output may be the console itself
-  if (int error = cli::write_all(fd, data, n, &done))
+  if (int error = cli::ordered_write_all(fd, data, n, &done))
     return failed(Failure::kShortWrite, error, done, n);
   return {};
 }
@@ -180,8 +180,7 @@ Outcome clean_stream(int in_fd, std::uint64_t size, int out_fd, Buffers& buffers
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffers.input.size(), size - got));
     int error = 0;
-    cli::show_console();  // the read may wait
-    long n = cli::read_some(in_fd, buffers.input.data(), want, &error);
+    long n = cli::ordered_read_some(in_fd, buffers.input.data(), want, &error);
     if (n <= 0) return failed(Failure::kShortRead, n < 0 ? error : 0, got, size);
     got += static_cast<std::uint64_t>(n);
     std::size_t put = cleaner.clean(buffers.input.data(), static_cast<std::size_t>(n), output);

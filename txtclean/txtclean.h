@@ -44,6 +44,8 @@ inline constexpr const char* kSameFifoError = "Can't clean a pipe onto itself: %
 inline constexpr const char* kNameOutputError =
     "%s is not a regular file: give an output_file to clean it into.\n";
 
+/// The exit status of a command line txtclean cannot use; every other
+/// run ends with one of cli/status.h's.
 inline constexpr int kStatusUsage = 3;
 inline constexpr std::string_view kDefaultExtension = ".asc";
 

@@ -11,6 +11,7 @@
 
 #include "cli/file.h"
 #include "cli/io.h"
+#include "cli/status.h"
 #include "zxscreen/zxscreen.h"
 
 namespace {
@@ -107,7 +108,7 @@ zxscreen::Screen make_screen() {
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_test_screen output.scr\n");
-    return 1;
+    return cli::kStatusFailure;
   }
   zxscreen::Screen screen = make_screen();
   int err = 0;
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
   if (err == 0) err = out.close();
   if (err != 0) {
     std::fprintf(stderr, "%s: %s\n", argv[1], std::strerror(err));
-    return 1;
+    return cli::kStatusFailure;
   }
-  return 0;
+  return cli::kStatusSuccess;
 }

@@ -51,7 +51,7 @@ std::uint8_t zx_pixel_colour(const Screen& screen, int x, int y, std::uint8_t in
   return zx_colour_index(screen[zx_attr_offset(x, y)], ink, inverse_mask);
 }
 
-ReadResult zx_read_screen_fd(int fd, Screen& screen) {
+ReadOutcome zx_read_screen_fd(int fd, Screen& screen) {
   prefill(screen);
   int err = 0;
   // Until full or the end, so a pipe that hands its bytes over in pieces
@@ -61,7 +61,7 @@ ReadResult zx_read_screen_fd(int fd, Screen& screen) {
   return {};
 }
 
-ReadResult zx_read_screen(const std::string& path, Screen& screen) {
+ReadOutcome zx_read_screen(const std::string& path, Screen& screen) {
   int err = 0;
   cli::File file = cli::File::open_read(path, &err);
   if (!file.is_open()) {

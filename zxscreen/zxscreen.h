@@ -90,7 +90,7 @@ std::uint8_t zx_pixel_colour(const Screen& screen, int x, int y, std::uint8_t in
 /// Where reading a screen file stopped.
 enum class ReadFailure { kNone, kOpen, kRead };
 
-struct ReadResult {
+struct ReadOutcome {
   ReadFailure failure = ReadFailure::kNone;
   int error = 0;  // errno of the failed open or read
   bool ok() const { return failure == ReadFailure::kNone; }
@@ -101,11 +101,11 @@ struct ReadResult {
 /// name are never checked: a short file keeps the pre-fill where it ends,
 /// bytes after 6912 are never read (a pipe's writer is not waited for). On
 /// a failed read the pre-fill stays wherever nothing was read.
-ReadResult zx_read_screen(const std::string& path, Screen& screen);
+ReadOutcome zx_read_screen(const std::string& path, Screen& screen);
 
 /// The same, from a descriptor that is already open (read from its current
 /// position until the screen is full or the input ends; not closed here).
-ReadResult zx_read_screen_fd(int fd, Screen& screen);
+ReadOutcome zx_read_screen_fd(int fd, Screen& screen);
 
 /// Renders `screen` into a bottom-up picture of packed 4-bit palette indices
 /// (left pixel in the high nibble). `origin` is the byte offset of the

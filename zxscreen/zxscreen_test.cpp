@@ -136,11 +136,11 @@ TEST(ZxReadScreen, PrefillShortLongAndFailures) {
   want[6911] = 0x22;
   EXPECT_EQ(s, want);
 
-  ReadResult missing = zx_read_screen(dir.file("missing.scr"), s);
+  ReadOutcome missing = zx_read_screen(dir.file("missing.scr"), s);
   EXPECT_EQ(missing.failure, ReadFailure::kOpen);
   EXPECT_EQ(missing.error, ENOENT);
 
-  ReadResult directory = zx_read_screen(dir.path(), s);
+  ReadOutcome directory = zx_read_screen(dir.path(), s);
   EXPECT_EQ(directory.failure, ReadFailure::kOpen);
   EXPECT_EQ(directory.error, EISDIR);
 
@@ -149,7 +149,7 @@ TEST(ZxReadScreen, PrefillShortLongAndFailures) {
   int err = 0;
   cli::File write_only = cli::File::open_write(dir.file("w.scr"), &err);
   ASSERT_TRUE(write_only.is_open());
-  ReadResult unreadable = zx_read_screen_fd(write_only.fd(), s);
+  ReadOutcome unreadable = zx_read_screen_fd(write_only.fd(), s);
   EXPECT_EQ(unreadable.failure, ReadFailure::kRead);
   EXPECT_EQ(unreadable.error, EBADF);
   EXPECT_EQ(s, blank_screen(0x38));
@@ -170,7 +170,7 @@ TEST(ZxReadScreen, PipeInPiecesFillsTheScreen) {
     ::close(fd);
   });
   Screen s;
-  ReadResult r = zx_read_screen_fd(reader.fd(), s);
+  ReadOutcome r = zx_read_screen_fd(reader.fd(), s);
   writer.join();
   ASSERT_TRUE(r.ok());
   Screen want;
