@@ -84,20 +84,35 @@ bool EntrySort::rekey(Entry* first, Entry* last, std::size_t depth) const {
 }
 
 void EntrySort::sort_small(Entry* first, Entry* last, std::size_t depth) const {
-  struct Keyed {
-    std::uint64_t key;
-    Entry entry;
-  };
   std::array<Keyed, kSmall> keyed;
   const std::size_t n = static_cast<std::size_t>(last - first);
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) __builtin_prefetch(arena_.record(first[i + kAhead].ref));
     keyed[i] = {order_.key_prefix(text(first[i]), depth), first[i]};
   }
-  std::sort(keyed.begin(), keyed.begin() + n, [this](const Keyed& a, const Keyed& b) {
+  auto by_order = [this](const Keyed& a, const Keyed& b) {
     return before(a.key, a.entry, b.key, b.entry);
-  });
-  for (std::size_t i = 0; i < n; ++i) first[i] = keyed[i].entry;
+  };
+  if (n < kSpreadSmall) {
+    std::sort(keyed.begin(), keyed.begin() + n, by_order);
+    for (std::size_t i = 0; i < n; ++i) first[i] = keyed[i].entry;
+    return;
+  }
+  // The first byte of the eight-byte keys spreads the entries over 256
+  // runs in output order, each of a few entries that the full keys then
+  // sort: far fewer comparisons than one sort of the whole bucket.
+  std::array<Keyed, kSmall> spread;
+  std::array<std::uint32_t, 256> count{};
+  for (std::size_t i = 0; i < n; ++i) ++count[keyed[i].key >> 56];
+  std::array<std::uint32_t, 257> start{};
+  for (int i = 0; i < 256; ++i) start[i + 1] = start[i] + count[descending_ ? 255 - i : i];
+  std::array<std::uint32_t, 256> next;
+  for (int i = 0; i < 256; ++i) next[descending_ ? 255 - i : i] = start[i];
+  for (std::size_t i = 0; i < n; ++i) spread[next[keyed[i].key >> 56]++] = keyed[i];
+  for (int i = 0; i < 256; ++i)
+    if (start[i + 1] - start[i] > 1)
+      std::sort(spread.begin() + start[i], spread.begin() + start[i + 1], by_order);
+  for (std::size_t i = 0; i < n; ++i) first[i] = spread[i].entry;
 }
 
 bool BucketSort::split(Entry* first, Entry* last) {

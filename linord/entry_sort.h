@@ -45,8 +45,15 @@ class EntrySort {
 
   /// Buckets no larger than this are sorted by the full order at once.
   static constexpr std::ptrdiff_t kSmall = 2048;
+  /// Smaller buckets than this are sorted by comparisons alone; larger
+  /// ones are first spread by one more key byte.
+  static constexpr std::size_t kSpreadSmall = 64;
 
  private:
+  struct Keyed {
+    std::uint64_t key;
+    Entry entry;
+  };
   void sort_small(Entry* first, Entry* last, std::size_t depth) const;
   // Gives every entry the two key bytes at `depth`; false when no line is
   // longer than that, so no further bytes could tell two of them apart.
@@ -98,7 +105,7 @@ class BucketSort {
 
  private:
   // The sort nests about 21 calls deep at most, each with a few KiB of
-  // bucket bounds, and a small bucket takes 32 KiB more: 1 MiB leaves
+  // bucket bounds, and a small bucket takes 64 KiB more: 1 MiB leaves
   // ample room, also for the sanitizers' larger frames.
   static constexpr std::size_t kHelperStack = std::size_t{1} << 20;
 
