@@ -64,7 +64,7 @@ unsigned char* Arena::block_from_region() {
     if (begin != raw) ::munmap(at, begin - raw);
     if (begin + kRegion != raw + mapped)
       ::munmap(reinterpret_cast<void*>(begin + kRegion), raw + mapped - begin - kRegion);
-    prefer_huge_pages(reinterpret_cast<void*>(begin), kRegion);
+    if (huge_pages_) prefer_huge_pages(reinterpret_cast<void*>(begin), kRegion);
     regions_.emplace_back(reinterpret_cast<void*>(begin), kRegion);
     region_used_ = 0;
   }
@@ -103,7 +103,11 @@ GroupMemory::GroupMemory(std::uint64_t budget, std::size_t chunk_mark, std::uint
                          std::uint64_t total_lines)
     : budget_(budget),
       chunk_bytes_(chunk_mark + kMaxPiece + 8),
-      chunk_entries_(chunk_mark / 4 + 2) {
+      chunk_entries_(chunk_mark / 4 + 2),
+      // The last huge page of each kind of memory is filled only in part:
+      // a small group would grow by a visible share, and gains little.
+      huge_pages_(std::min(source_size, budget) >= kHugePagesFrom) {
+  arena.use_huge_pages(huge_pages_);
   // The reading pass told how many lines there are and how long they are
   // on average; reserving for them at once spares the copies of growing.
   std::uint64_t per_line = sizeof(Entry) + 1 + (total_lines ? source_size / total_lines : 0);
@@ -113,7 +117,7 @@ GroupMemory::GroupMemory(std::uint64_t budget, std::size_t chunk_mark, std::uint
   if (!try_memory([this] { entries.reserve(chunk_entries_); })) return;
   if (!arena.reserve(chunk_bytes_)) return;
   try_memory([this, want] { entries.reserve(want); });
-  prefer_huge_pages(entries.data(), entries.capacity() * sizeof(Entry));
+  if (huge_pages_) prefer_huge_pages(entries.data(), entries.capacity() * sizeof(Entry));
   populate_entries();
 }
 
@@ -124,7 +128,7 @@ bool GroupMemory::room_for_chunk() {
         std::max(entries.capacity() + entries.capacity() / 2, entries.size() + chunk_entries_);
     if (in_use(grown) >= budget_) return false;
     if (!try_memory([this, grown] { entries.reserve(grown); })) return false;
-    prefer_huge_pages(entries.data(), entries.capacity() * sizeof(Entry));
+    if (huge_pages_) prefer_huge_pages(entries.data(), entries.capacity() * sizeof(Entry));
   }
   populate_entries();
   return arena.reserve(chunk_bytes_);

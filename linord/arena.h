@@ -63,6 +63,8 @@ class Arena {
     return std::string_view(reinterpret_cast<const char*>(rec + 1), rec[0]);
   }
   std::uint64_t bytes_in_use() const;
+  /// Whether blocks mapped from now on ask for huge pages.
+  void use_huge_pages(bool on) { huge_pages_ = on; }
   void reset() {
     current_ = 0;
     used_ = 0;
@@ -87,6 +89,7 @@ class Arena {
   };
   std::vector<Region> regions_;
   std::size_t region_used_ = 0;  // of the last region
+  bool huge_pages_ = true;
   // Blocks that did not come from a region (memory too tight for one).
   std::vector<std::unique_ptr<unsigned char[]>> own_blocks_;
   std::vector<unsigned char*> bases_;
@@ -114,6 +117,8 @@ inline bool same_text(const unsigned char* a, const unsigned char* b) {
 /// `budget` bytes.
 class GroupMemory {
  public:
+  /// Groups that may grow to this size keep their memory in huge pages.
+  static constexpr std::uint64_t kHugePagesFrom = std::uint64_t{128} << 20;
   /// `source_size` and `total_lines` come from the reading pass, so the
   /// entries can be reserved for the whole input (or the budget) at once.
   GroupMemory(std::uint64_t budget, std::size_t chunk_mark, std::uint64_t source_size,
@@ -142,6 +147,7 @@ class GroupMemory {
   std::uint64_t budget_;
   std::size_t chunk_bytes_;
   std::size_t chunk_entries_;
+  bool huge_pages_;
 };
 
 }  // namespace linord
