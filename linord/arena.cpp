@@ -22,38 +22,76 @@ void populate(void* at, std::size_t n) {
 
 }  // namespace
 
+void prefer_huge_pages(void* at, std::size_t n) {
+  const auto begin = (reinterpret_cast<std::uintptr_t>(at) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(at) + n) & ~(kHugePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 bool Arena::reserve(std::size_t n) {
-  if (!blocks_.empty() && sizes_[current_] - used_ >= n) {
-    populate(blocks_[current_].get() + used_, n);
+  if (!bases_.empty() && sizes_[current_] - used_ >= n) {
+    populate(bases_[current_] + used_, n);
     return true;
   }
-  std::size_t next = blocks_.empty() ? 0 : current_ + 1;
-  if (next == blocks_.size() && !add_block(n)) return false;
+  std::size_t next = bases_.empty() ? 0 : current_ + 1;
+  if (next == bases_.size() && !add_block(n)) return false;
   current_ = next;
   used_ = 0;
-  populate(blocks_[current_].get(), n);
+  populate(bases_[current_], n);
   return true;
 }
 
 std::uint64_t Arena::bytes_in_use() const {
   std::uint64_t sum = 0;
-  for (std::size_t b = 0; b < blocks_.size() && b <= current_; ++b) sum += sizes_[b];
+  for (std::size_t b = 0; b < bases_.size() && b <= current_; ++b) sum += sizes_[b];
   return sum;
 }
 
+Arena::Region::~Region() {
+  if (at) ::munmap(at, size);
+}
+
+unsigned char* Arena::block_from_region() {
+  if (regions_.empty() || regions_.back().size - region_used_ < kBlock) {
+    if (!try_memory([this] { regions_.reserve(regions_.size() + 1); })) return nullptr;
+    // Mapped one huge page larger, so that the region can start on a huge
+    // page boundary; what lies outside it is given back at once.
+    const std::size_t mapped = kRegion + kHugePage;
+    void* at = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) return nullptr;
+    const auto raw = reinterpret_cast<std::uintptr_t>(at);
+    const std::uintptr_t begin = (raw + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+    if (begin != raw) ::munmap(at, begin - raw);
+    if (begin + kRegion != raw + mapped)
+      ::munmap(reinterpret_cast<void*>(begin + kRegion), raw + mapped - begin - kRegion);
+    if (huge_pages_) prefer_huge_pages(reinterpret_cast<void*>(begin), kRegion);
+    regions_.emplace_back(reinterpret_cast<void*>(begin), kRegion);
+    region_used_ = 0;
+  }
+  unsigned char* block = static_cast<unsigned char*>(regions_.back().at) + region_used_;
+  region_used_ += kBlock;
+  return block;
+}
+
 bool Arena::add_block(std::size_t n) {
-  if (blocks_.size() == kMaxBlocks) return false;
+  if (bases_.size() == kMaxBlocks) return false;
   if (!try_memory([this] {
-        blocks_.reserve(blocks_.size() + 1);
-        bases_.reserve(blocks_.size() + 1);
-        sizes_.reserve(blocks_.size() + 1);
+        own_blocks_.reserve(own_blocks_.size() + 1);
+        bases_.reserve(bases_.size() + 1);
+        sizes_.reserve(bases_.size() + 1);
       }))
     return false;
+  if (unsigned char* block = block_from_region()) {
+    bases_.push_back(block);
+    sizes_.push_back(kBlock);
+    return true;
+  }
   for (std::size_t size = kBlock;; size = std::max(n, size / 4)) {
     // The bookkeeping above is reserved, so only the block can be refused.
-    if (try_memory(
-            [&] { blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(size)); })) {
-      bases_.push_back(blocks_.back().get());
+    if (try_memory([&] {
+          own_blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(size));
+        })) {
+      bases_.push_back(own_blocks_.back().get());
       sizes_.push_back(size);
       return true;
     }
@@ -65,7 +103,11 @@ GroupMemory::GroupMemory(std::uint64_t budget, std::size_t chunk_mark, std::uint
                          std::uint64_t total_lines)
     : budget_(budget),
       chunk_bytes_(chunk_mark + kMaxPiece + 8),
-      chunk_entries_(chunk_mark / 4 + 2) {
+      chunk_entries_(chunk_mark / 4 + 2),
+      // The last huge page of each kind of memory is filled only in part:
+      // a small group would grow by a visible share, and gains little.
+      huge_pages_(std::min(source_size, budget) >= kHugePagesFrom) {
+  arena.use_huge_pages(huge_pages_);
   // The reading pass told how many lines there are and how long they are
   // on average; reserving for them at once spares the copies of growing.
   std::uint64_t per_line = sizeof(Entry) + 1 + (total_lines ? source_size / total_lines : 0);
@@ -75,6 +117,7 @@ GroupMemory::GroupMemory(std::uint64_t budget, std::size_t chunk_mark, std::uint
   if (!try_memory([this] { entries.reserve(chunk_entries_); })) return;
   if (!arena.reserve(chunk_bytes_)) return;
   try_memory([this, want] { entries.reserve(want); });
+  if (huge_pages_) prefer_huge_pages(entries.data(), entries.capacity() * sizeof(Entry));
   populate_entries();
 }
 
@@ -85,6 +128,7 @@ bool GroupMemory::room_for_chunk() {
         std::max(entries.capacity() + entries.capacity() / 2, entries.size() + chunk_entries_);
     if (in_use(grown) >= budget_) return false;
     if (!try_memory([this, grown] { entries.reserve(grown); })) return false;
+    if (huge_pages_) prefer_huge_pages(entries.data(), entries.capacity() * sizeof(Entry));
   }
   populate_entries();
   return arena.reserve(chunk_bytes_);

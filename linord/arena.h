@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/copy_bytes.h"
@@ -21,6 +22,14 @@ namespace linord {
 /// them this many entries ahead hides most of the cache misses.
 inline constexpr std::ptrdiff_t kAhead = 16;
 
+/// The size of a huge page on the machines this is built for.
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+/// Asks the system to back the huge-page aligned part of `at`..`at + n`
+/// with huge pages: fewer page faults, and fewer misses of the address
+/// translation cache where that memory is read in random order. A hint
+/// only: where the system declines, nothing changes.
+void prefer_huge_pages(void* at, std::size_t n);
+
 /// Line records (a length byte, then the text) in large blocks. A record
 /// is named by a 32-bit reference, block and offset, which keeps the sort
 /// entries small.
@@ -29,13 +38,17 @@ class Arena {
   static constexpr unsigned kBlockBits = 20;
   static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
   static constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kBlockBits);
+  /// Blocks are carved from regions this large. Small next to a group, so
+  /// that the region not yet used, which the budget does not count, stays
+  /// a small share of it.
+  static constexpr std::size_t kRegion = 4 * kHugePage;
 
   /// Makes room for `n` contiguous bytes (n <= kBlock); false when memory
   /// is refused. Where a whole block is refused a smaller one may still
   /// hold the next chunk, so tight memory gives smaller groups.
   bool reserve(std::size_t n);
   std::uint32_t put(std::string_view text) {
-    unsigned char* rec = blocks_[current_].get() + used_;
+    unsigned char* rec = bases_[current_] + used_;
     rec[0] = static_cast<unsigned char>(text.size());
     cli::copy_bytes(rec + 1, text.data(), text.size());
     auto ref = static_cast<std::uint32_t>(current_ << kBlockBits | used_);
@@ -50,6 +63,8 @@ class Arena {
     return std::string_view(reinterpret_cast<const char*>(rec + 1), rec[0]);
   }
   std::uint64_t bytes_in_use() const;
+  /// Whether blocks mapped from now on ask for huge pages.
+  void use_huge_pages(bool on) { huge_pages_ = on; }
   void reset() {
     current_ = 0;
     used_ = 0;
@@ -57,8 +72,26 @@ class Arena {
 
  private:
   bool add_block(std::size_t n);
+  // A whole block carved from the current region; null when none is left
+  // and no new region can be mapped.
+  unsigned char* block_from_region();
 
-  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+  // Memory mapped for blocks in large, huge-page aligned regions: sorting
+  // and writing read the records in random order, and with 4 KiB pages
+  // nearly every such read would also miss the address translation cache.
+  struct Region {
+    void* at = nullptr;
+    std::size_t size = 0;
+    Region(void* a, std::size_t s) : at(a), size(s) {}
+    Region(Region&& r) noexcept : at(std::exchange(r.at, nullptr)), size(r.size) {}
+    Region& operator=(Region&&) = delete;
+    ~Region();
+  };
+  std::vector<Region> regions_;
+  std::size_t region_used_ = 0;  // of the last region
+  bool huge_pages_ = true;
+  // Blocks that did not come from a region (memory too tight for one).
+  std::vector<std::unique_ptr<unsigned char[]>> own_blocks_;
   std::vector<unsigned char*> bases_;
   std::vector<std::size_t> sizes_;
   std::size_t current_ = 0;
@@ -84,6 +117,8 @@ inline bool same_text(const unsigned char* a, const unsigned char* b) {
 /// `budget` bytes.
 class GroupMemory {
  public:
+  /// Groups that may grow to this size keep their memory in huge pages.
+  static constexpr std::uint64_t kHugePagesFrom = std::uint64_t{128} << 20;
   /// `source_size` and `total_lines` come from the reading pass, so the
   /// entries can be reserved for the whole input (or the budget) at once.
   GroupMemory(std::uint64_t budget, std::size_t chunk_mark, std::uint64_t source_size,
@@ -112,6 +147,7 @@ class GroupMemory {
   std::uint64_t budget_;
   std::size_t chunk_bytes_;
   std::size_t chunk_entries_;
+  bool huge_pages_;
 };
 
 }  // namespace linord

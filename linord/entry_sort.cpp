@@ -33,7 +33,20 @@ void EntrySort::partition(Entry* first, Entry* last, int shift, Bounds& bounds) 
   }
 }
 
-void EntrySort::sort(Entry* first, Entry* last, std::size_t depth, int known) const {
+EntrySort::Scratch::Scratch(std::size_t entries) {
+  // Half of the room at least spares the smaller buckets their
+  // comparisons, where all of it cannot be had.
+  for (std::size_t n = std::min(entries, kSmall); n != 0; n /= 2) {
+    keyed_.reset(new (std::nothrow) Keyed[2 * n]);
+    if (keyed_) {
+      size_ = n;
+      return;
+    }
+  }
+}
+
+void EntrySort::sort(Entry* first, Entry* last, Scratch& scratch, std::size_t depth,
+                     int known) const {
   if (!order_.keyed()) {
     std::sort(first, last, [this](const Entry& a, const Entry& b) {
       return order_.compare_lines(text(a), text(b)) < 0;
@@ -47,7 +60,16 @@ void EntrySort::sort(Entry* first, Entry* last, std::size_t depth, int known) co
   for (;;) {
     const std::ptrdiff_t n = last - first;
     if (n <= 1) return;
-    if (n <= kSmall) return sort_small(first, last, depth);
+    if (static_cast<std::size_t>(n) <= scratch.size_)
+      return sort_small(first, last, depth, scratch);
+    if (n <= 16) {
+      // No room for keys: the prefixes, all from the same depth, decide
+      // where they differ.
+      std::sort(first, last, [this](const Entry& a, const Entry& b) {
+        return before(a.prefix, a, b.prefix, b);
+      });
+      return;
+    }
     if (known == 2) {
       // Every line of the range has the same key up to depth + 2.
       depth += 2;
@@ -65,7 +87,7 @@ void EntrySort::sort(Entry* first, Entry* last, std::size_t depth, int known) co
     for (int i = 1; i < 256; ++i)
       if (bounds[i + 1] - bounds[i] > bounds[largest + 1] - bounds[largest]) largest = i;
     for (int i = 0; i < 256; ++i)
-      if (i != largest) sort(first + bounds[i], first + bounds[i + 1], depth, known + 1);
+      if (i != largest) sort(first + bounds[i], first + bounds[i + 1], scratch, depth, known + 1);
     last = first + bounds[largest + 1];
     first += bounds[largest];
     ++known;
@@ -83,21 +105,42 @@ bool EntrySort::rekey(Entry* first, Entry* last, std::size_t depth) const {
   return longer;
 }
 
-void EntrySort::sort_small(Entry* first, Entry* last, std::size_t depth) const {
-  struct Keyed {
-    std::uint64_t key;
-    Entry entry;
-  };
-  std::array<Keyed, kSmall> keyed;
+void EntrySort::sort_small(Entry* first, Entry* last, std::size_t depth, Scratch& scratch) const {
+  Keyed* keys = scratch.keyed_.get();
   const std::size_t n = static_cast<std::size_t>(last - first);
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) __builtin_prefetch(arena_.record(first[i + kAhead].ref));
-    keyed[i] = {order_.key_prefix(text(first[i]), depth), first[i]};
+    keys[i] = {order_.key_prefix(text(first[i]), depth), first[i]};
   }
-  std::sort(keyed.begin(), keyed.begin() + n, [this](const Keyed& a, const Keyed& b) {
-    return before(a.key, a.entry, b.key, b.entry);
-  });
-  for (std::size_t i = 0; i < n; ++i) first[i] = keyed[i].entry;
+  spread(keys, keys + scratch.size_, n, 56);
+  for (std::size_t i = 0; i < n; ++i) first[i] = keys[i].entry;
+}
+
+void EntrySort::spread(Keyed* keys, Keyed* spare, std::size_t n, int shift) const {
+  if (n < kSpreadSmall || shift < 0) {
+    std::sort(keys, keys + n, [this](const Keyed& a, const Keyed& b) {
+      return before(a.key, a.entry, b.key, b.entry);
+    });
+    return;
+  }
+  // One byte of the keys spreads the entries over 256 runs in output
+  // order, each sorted on its own from the next byte on: far fewer
+  // comparisons than one sort of them all.
+  auto byte_of = [shift](const Keyed& k) { return static_cast<unsigned>(k.key >> shift) & 0xFF; };
+  std::array<std::uint32_t, 256> count{}, next;
+  for (std::size_t i = 0; i < n; ++i) ++count[byte_of(keys[i])];
+  std::array<std::uint32_t, 257> start;
+  start[0] = 0;
+  for (int i = 0; i < 256; ++i) {
+    const int k = descending_ ? 255 - i : i;
+    next[k] = start[i];
+    start[i + 1] = start[i] + count[k];
+  }
+  for (std::size_t i = 0; i < n; ++i) spare[next[byte_of(keys[i])]++] = keys[i];
+  std::copy(spare, spare + n, keys);
+  for (int i = 0; i < 256; ++i)
+    if (start[i + 1] - start[i] > 1)
+      spread(keys + start[i], spare + start[i], start[i + 1] - start[i], shift - 8);
 }
 
 bool BucketSort::split(Entry* first, Entry* last) {
@@ -112,7 +155,8 @@ bool BucketSort::split(Entry* first, Entry* last) {
     if (b == e) continue;
     // A bucket that would keep one thread busy for long is split once
     // more, so that the two threads finish close together.
-    if (static_cast<std::size_t>(e - b) > n / 32 && e - b > EntrySort::kSmall) {
+    if (static_cast<std::size_t>(e - b) > n / 32 &&
+        static_cast<std::size_t>(e - b) > EntrySort::kSmall) {
       EntrySort::Bounds sub;
       sort_.partition(b, e, 0, sub);
       for (int j = 0; j < 256; ++j)
@@ -123,6 +167,11 @@ bool BucketSort::split(Entry* first, Entry* last) {
   }
   done_.reset(new (std::nothrow) std::atomic<bool>[buckets_.size()]);
   if (!done_) return false;
+  std::size_t largest = 0;
+  for (const Bucket& b : buckets_)
+    largest = std::max(largest, static_cast<std::size_t>(b.last - b.first));
+  caller_scratch_ = EntrySort::Scratch(largest);
+  helper_scratch_ = EntrySort::Scratch(largest);
   for (std::size_t i = 0; i < buckets_.size(); ++i)
     done_[i].store(false, std::memory_order_relaxed);
   return true;
@@ -135,15 +184,15 @@ void BucketSort::start_helper(unsigned threads) {
 
 void BucketSort::HelperJob::operator()() const {
   // Once told to stop, the helper leaves the remaining buckets alone.
-  while (!sort->stop_.load(std::memory_order_relaxed) && sort->sort_next()) {
+  while (!sort->stop_.load(std::memory_order_relaxed) && sort->sort_next(sort->helper_scratch_)) {
   }
 }
 
-bool BucketSort::sort_next() {
+bool BucketSort::sort_next(EntrySort::Scratch& scratch) {
   const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
   if (i >= buckets_.size()) return false;
   const Bucket& b = buckets_[i];
-  sort_.sort(b.first, b.last, 0, b.known);
+  sort_.sort(b.first, b.last, scratch, 0, b.known);
   done_[i].store(true, std::memory_order_release);
   done_[i].notify_one();
   return true;

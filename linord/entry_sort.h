@@ -23,19 +23,51 @@ inline std::uint16_t key16(const Order& order, std::string_view text, std::size_
 }
 
 /// Sorts entries by the order of the lines: by the bytes of their primary
-/// keys, two at a time, in place (an American flag sort), and buckets of a
-/// few thousand lines by the full order, with eight bytes of key each so
-/// that the comparisons rarely touch the text. Where a large bucket shares
-/// two bytes, its entries take the next two. The entries' prefixes are
-/// left as the sort last used them.
+/// keys, two at a time, in place (an American flag sort), and buckets of
+/// up to some thousands of lines by eight bytes of key each, spread by
+/// those bytes one at a time and then compared, so that the comparisons
+/// rarely touch the text. Where a large bucket shares two bytes, its
+/// entries take the next two. The entries' prefixes are left as the sort
+/// last used them.
 class EntrySort {
  public:
+  struct Keyed {
+    std::uint64_t key;
+    Entry entry;
+  };
+
+  /// Buckets no larger than this are sorted by their eight-byte keys.
+  static constexpr std::size_t kSmall = 16384;
+  /// Smaller runs than this are sorted by comparisons alone; larger ones
+  /// are first spread by one more key byte.
+  static constexpr std::size_t kSpreadSmall = 64;
+
+  /// Where a thread sorts the keys of a bucket: two arrays of keyed
+  /// entries. Each thread that sorts needs one of its own. Where memory is
+  /// short it is smaller or empty, and the sort compares more instead.
+  class Scratch {
+   public:
+    /// Room for buckets of up to `entries` entries (at most kSmall).
+    explicit Scratch(std::size_t entries = kSmall);
+
+   private:
+    friend class EntrySort;
+    std::unique_ptr<Keyed[]> keyed_;
+    std::size_t size_ = 0;  // entries each of the two arrays holds
+  };
+
   EntrySort(const Order& order, const Arena& arena)
       : order_(order), arena_(arena), descending_(order.descending()) {}
 
   /// `known` bytes of the prefixes at `depth` (0, 1 or 2) are the same in
   /// every entry of the range.
-  void sort(Entry* first, Entry* last, std::size_t depth = 0, int known = 0) const;
+  void sort(Entry* first, Entry* last, Scratch& scratch, std::size_t depth = 0,
+            int known = 0) const;
+  /// The same, with scratch room of its own.
+  void sort(Entry* first, Entry* last) const {
+    Scratch scratch(static_cast<std::size_t>(last - first));
+    sort(first, last, scratch);
+  }
 
   /// The prefix byte at `shift` puts each entry in one of 256 buckets,
   /// which then follow one another in the output order:
@@ -43,11 +75,11 @@ class EntrySort {
   using Bounds = std::array<std::size_t, 257>;
   void partition(Entry* first, Entry* last, int shift, Bounds& bounds) const;
 
-  /// Buckets no larger than this are sorted by the full order at once.
-  static constexpr std::ptrdiff_t kSmall = 2048;
-
  private:
-  void sort_small(Entry* first, Entry* last, std::size_t depth) const;
+  void sort_small(Entry* first, Entry* last, std::size_t depth, Scratch& scratch) const;
+  // Sorts `n` keyed entries of `keys` whose keys agree above bit
+  // `shift` + 8, with `spare` room for as many.
+  void spread(Keyed* keys, Keyed* spare, std::size_t n, int shift) const;
   // Gives every entry the two key bytes at `depth`; false when no line is
   // longer than that, so no further bytes could tell two of them apart.
   bool rekey(Entry* first, Entry* last, std::size_t depth) const;
@@ -92,18 +124,18 @@ class BucketSort {
   /// waits.
   const Bucket& ready(std::size_t i) {
     while (!done_[i].load(std::memory_order_acquire))
-      if (!sort_next()) done_[i].wait(false, std::memory_order_acquire);
+      if (!sort_next(caller_scratch_)) done_[i].wait(false, std::memory_order_acquire);
     return buckets_[i];
   }
 
  private:
   // The sort nests about 21 calls deep at most, each with a few KiB of
-  // bucket bounds, and a small bucket takes 32 KiB more: 1 MiB leaves
-  // ample room, also for the sanitizers' larger frames.
+  // bucket bounds, and a small bucket's spreading 8 more of 3 KiB each:
+  // 1 MiB leaves ample room, also for the sanitizers' larger frames.
   static constexpr std::size_t kHelperStack = std::size_t{1} << 20;
 
   // Sorts the next bucket nobody has taken; false when none is left.
-  bool sort_next();
+  bool sort_next(EntrySort::Scratch& scratch);
 
   const EntrySort& sort_;
   std::vector<Bucket> buckets_;
@@ -112,6 +144,8 @@ class BucketSort {
   // Raised when the caller stops writing early: the helper then takes no
   // further bucket.
   std::atomic<bool> stop_{false};
+  // The caller's and the helper's room for sorting buckets.
+  EntrySort::Scratch caller_scratch_{0}, helper_scratch_{0};
   struct HelperJob {
     BucketSort* sort;
     void operator()() const;

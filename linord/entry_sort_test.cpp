@@ -43,8 +43,10 @@ std::string random_text(std::mt19937& rnd, std::size_t max_length, std::string_v
 
 // Inputs that take every road of the sort: many short lines over a few
 // bytes (partitions by both prefix bytes, buckets of every size), lines
-// that agree on 248 bytes (new key bytes again and again), and lines that
-// agree to their very end or end where others go on.
+// that agree on 248 bytes (new key bytes again and again), lines that
+// agree to their very end or end where others go on, and lines that share
+// long starts of a few stems, so that small buckets spread by a key byte
+// that many of their lines hold in common.
 std::vector<std::vector<std::string>> sort_inputs() {
   std::mt19937 rnd(3);
   const std::string alphabet = std::string("aAbB_ 9") + "\x80\x84\x87\x8E\xA0\xFF";
@@ -55,7 +57,14 @@ std::vector<std::vector<std::string>> sort_inputs() {
   for (int i = 0; i < 6000; ++i)
     ending.push_back(std::string(rnd() % 40, 'a') + (i % 3 ? "" : random_text(rnd, 3, "aAb")));
   for (int i = 0; i < 3000; ++i) ending.push_back(std::string(250, 'z'));
-  return {short_lines, agreeing, ending};
+  std::vector<std::string> stems, common_starts;
+  for (int i = 0; i < 5; ++i) stems.push_back(random_text(rnd, 40, alphabet) + "stem");
+  for (int i = 0; i < 30000; ++i) {
+    const std::string& stem = stems[rnd() % stems.size()];
+    common_starts.push_back(stem.substr(0, 8 + rnd() % (stem.size() - 7)) +
+                            random_text(rnd, 12, alphabet));
+  }
+  return {short_lines, agreeing, ending, common_starts};
 }
 
 struct OrderCase {
@@ -63,15 +72,19 @@ struct OrderCase {
   bool ignore_case, kamenicky;
   int direction;
 };
-constexpr OrderCase kOrders[] = {{0, false, false, 1},
-                                 {0, false, false, -1},
-                                 {0, true, false, 1},
-                                 {0, true, true, -1},
-                                 {3, false, false, 1}};
+// Every combination of the switches, with and without a sort column.
+std::vector<OrderCase> all_orders() {
+  std::vector<OrderCase> orders;
+  for (int column : {0, 3})
+    for (bool ignore_case : {false, true})
+      for (bool kamenicky : {false, true})
+        for (int direction : {1, -1}) orders.push_back({column, ignore_case, kamenicky, direction});
+  return orders;
+}
 
 TEST(EntrySort, SortsAsTheOrderDoes) {
   for (const std::vector<std::string>& lines : sort_inputs())
-    for (const OrderCase& c : kOrders) {
+    for (const OrderCase& c : all_orders()) {
       const Order order(c.column, c.ignore_case, c.kamenicky, c.direction);
       Group group(order, lines);
       EntrySort sort(order, group.arena);
