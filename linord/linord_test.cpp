@@ -226,7 +226,7 @@ TEST(Run, ChunkEndingAtTheMarkAndEmptyLastGroup) {
   // chunk stops before a read meets the end and the next chunk is empty.
   std::string in, want;
   for (int i = 0; i < 257; ++i) {
-    char tail[16];
+    char tail[16];  // room for any int, which the compiler cannot rule out
     std::snprintf(tail, sizeof tail, "%03d\n", 256 - i);
     in += std::string(245, 'x') + tail;
     std::snprintf(tail, sizeof tail, "%03d\n", i);
