@@ -63,9 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.ignore_case = switches & 1;
   settings.kamenicky = switches & 2;
   settings.delete_same = switches & 4;
-  settings.direction = switches & 8 ? -1 : 1;
-  linord::Order order(settings.column, settings.ignore_case, settings.kamenicky,
-                      settings.direction);
+  settings.reverse = (switches & 8) != 0;
+  linord::Order order(settings.column, settings.ignore_case, settings.kamenicky, settings.reverse);
   for (std::size_t i = 0; i + 1 < want.size(); ++i) {
     const std::string &a = want[i], &b = want[i + 1];
     int ab = order.compare_lines(a, b), ba = order.compare_lines(b, a);

@@ -69,8 +69,7 @@ std::vector<std::vector<std::string>> sort_inputs() {
 
 struct OrderCase {
   int column;
-  bool ignore_case, kamenicky;
-  int direction;
+  bool ignore_case, kamenicky, reverse;
 };
 // Every combination of the switches, with and without a sort column.
 std::vector<OrderCase> all_orders() {
@@ -78,21 +77,22 @@ std::vector<OrderCase> all_orders() {
   for (int column : {0, 3})
     for (bool ignore_case : {false, true})
       for (bool kamenicky : {false, true})
-        for (int direction : {1, -1}) orders.push_back({column, ignore_case, kamenicky, direction});
+        for (bool reverse : {false, true})
+          orders.push_back({column, ignore_case, kamenicky, reverse});
   return orders;
 }
 
 TEST(EntrySort, SortsAsTheOrderDoes) {
   for (const std::vector<std::string>& lines : sort_inputs())
     for (const OrderCase& c : all_orders()) {
-      const Order order(c.column, c.ignore_case, c.kamenicky, c.direction);
+      const Order order(c.column, c.ignore_case, c.kamenicky, c.reverse);
       Group group(order, lines);
       EntrySort sort(order, group.arena);
       sort.sort(group.entries.data(), group.entries.data() + group.entries.size());
       EXPECT_TRUE(group.texts(group.entries.data(), group.entries.data() + group.entries.size()) ==
                   sorted_by(order, lines))
           << lines.size() << " lines, column " << c.column << " I" << c.ignore_case << " K"
-          << c.kamenicky << " direction " << c.direction;
+          << c.kamenicky << " reverse " << c.reverse;
     }
 }
 
@@ -101,8 +101,8 @@ TEST(EntrySort, SortsAsTheOrderDoes) {
 TEST(BucketSort, ReadyBucketsInOrderAreTheSortedGroup) {
   for (const std::vector<std::string>& lines : sort_inputs())
     for (unsigned threads : {1u, 2u})
-      for (int direction : {1, -1}) {
-        const Order order(0, false, true, direction);
+      for (bool reverse : {false, true}) {
+        const Order order(0, false, true, reverse);
         Group group(order, lines);
         EntrySort sort(order, group.arena);
         BucketSort buckets(sort);
@@ -115,7 +115,7 @@ TEST(BucketSort, ReadyBucketsInOrderAreTheSortedGroup) {
           for (std::string& text : group.texts(b.first, b.last)) got.push_back(std::move(text));
         }
         EXPECT_TRUE(got == sorted_by(order, lines))
-            << lines.size() << " lines, " << threads << " threads, direction " << direction;
+            << lines.size() << " lines, " << threads << " threads, reverse " << reverse;
       }
 }
 
@@ -124,7 +124,7 @@ TEST(BucketSort, ReadyBucketsInOrderAreTheSortedGroup) {
 // any late touch).
 TEST(BucketSort, LeftAfterTheFirstBucketStopsItsHelper) {
   const std::vector<std::string> lines = sort_inputs()[0];
-  const Order order(0, false, false, 1);
+  const Order order(0, false, false, false);
   const std::vector<std::string> want = sorted_by(order, lines);
   for (int round = 0; round < 5; ++round) {
     auto group = std::make_unique<Group>(order, lines);

@@ -23,7 +23,7 @@ TEST(RunGroups, ReadFailureIsReportedNotTakenAsEnd) {
   Recorder console;
   RunState state{Progress(console, [] { return std::uint64_t{0}; }), Counters{}};
   state.counters.total_lines = 10;
-  Order order(0, false, false, 1);
+  Order order(0, false, false, false);
   PassSettings settings{order, false, 1 << 20, kChunkMark, 100, "names.txt"};
   testkit::write_file(dir.file("out"), "");
   int out_fd = ::open(dir.file("out").c_str(), O_WRONLY);

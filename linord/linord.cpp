@@ -75,7 +75,7 @@ ParseResult parse_args(const std::vector<std::string>& args) {
       case 'D':
       case 'd': s.delete_same = true; break;
       case 'R':
-      case 'r': s.direction = -1; break;
+      case 'r': s.reverse = true; break;
       case 'I':
       case 'i': s.ignore_case = true; break;
       case 'K':
@@ -99,8 +99,8 @@ std::string format_summary(const Settings& s) {
   auto yes_no = [](bool on) { return on ? "YES" : "NO "; };
   std::string text(sizeof kSummary + s.source.size() + s.destination.size() + 64, '\0');
   int n = std::snprintf(text.data(), text.size(), kSummary, s.source.c_str(), s.destination.c_str(),
-                        s.column, yes_no(s.ignore_case), yes_no(s.delete_same),
-                        yes_no(s.direction < 0), yes_no(s.kamenicky));
+                        s.column, yes_no(s.ignore_case), yes_no(s.delete_same), yes_no(s.reverse),
+                        yes_no(s.kamenicky));
   text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return text;
 }
@@ -113,7 +113,7 @@ class Run {
       : s_(s),
         env_(env),
         console_(*env.console),
-        order_(s.column, s.ignore_case, s.kamenicky, s.direction),
+        order_(s.column, s.ignore_case, s.kamenicky, s.reverse),
         work_(env.work_dir),
         state_{Progress(console_, env.clock ? env.clock : process_clock()), Counters{}} {}
   Outcome execute();

@@ -71,7 +71,7 @@ struct Settings {
   bool ignore_case = false;
   bool kamenicky = false;
   bool delete_same = false;
-  int direction = 1;  // -1 with /R
+  bool reverse = false;  // /R
   bool destination_derived = false;
 };
 

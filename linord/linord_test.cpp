@@ -22,24 +22,23 @@ TEST(ParseArgs, SwitchesFilesAndDefaults) {
     std::vector<std::string> args;
     std::string source, destination;
     int column;
-    bool ignore_case, kamenicky, delete_same;
-    int direction;
+    bool ignore_case, kamenicky, delete_same, reverse;
   };
   const Case cases[] = {
-      {{"notes.txt"}, "notes.txt", "notes.txt.srt", 0, false, false, false, 1},
-      {{"data.txt"}, "data.txt", "data.txt.srt", 0, false, false, false, 1},
-      {{"/r", "a.txt", "/I", "b.txt"}, "a.txt", "b.txt", 0, true, false, false, -1},
-      {{"/R", "/r", "x"}, "x", "x.srt", 0, false, false, false, -1},
-      {{"/dxyz", "/k", "x"}, "x", "x.srt", 0, false, true, true, 1},
-      {{"/+", "x"}, "x", "x.srt", 0, false, false, false, 1},
-      {{"/+x", "x"}, "x", "x.srt", 0, false, false, false, 1},
-      {{"/+0", "x"}, "x", "x.srt", 0, false, false, false, 1},
-      {{"/+12abc", "x"}, "x", "x.srt", 12, false, false, false, 1},
-      {{"/+3", "x", "/+7"}, "x", "x.srt", 7, false, false, false, 1},
-      {{"/+ +5", "x"}, "x", "x.srt", 5, false, false, false, 1},
-      {{"/+-3", "x"}, "x", "x.srt", 0, false, false, false, 1},
-      {{"/+99999999999", "x"}, "x", "x.srt", 2147483647, false, false, false, 1},
-      {{"/Q", "/", "x"}, "x", "x.srt", 0, false, false, false, 1},
+      {{"notes.txt"}, "notes.txt", "notes.txt.srt", 0, false, false, false, false},
+      {{"data.txt"}, "data.txt", "data.txt.srt", 0, false, false, false, false},
+      {{"/r", "a.txt", "/I", "b.txt"}, "a.txt", "b.txt", 0, true, false, false, true},
+      {{"/R", "/r", "x"}, "x", "x.srt", 0, false, false, false, true},
+      {{"/dxyz", "/k", "x"}, "x", "x.srt", 0, false, true, true, false},
+      {{"/+", "x"}, "x", "x.srt", 0, false, false, false, false},
+      {{"/+x", "x"}, "x", "x.srt", 0, false, false, false, false},
+      {{"/+0", "x"}, "x", "x.srt", 0, false, false, false, false},
+      {{"/+12abc", "x"}, "x", "x.srt", 12, false, false, false, false},
+      {{"/+3", "x", "/+7"}, "x", "x.srt", 7, false, false, false, false},
+      {{"/+ +5", "x"}, "x", "x.srt", 5, false, false, false, false},
+      {{"/+-3", "x"}, "x", "x.srt", 0, false, false, false, false},
+      {{"/+99999999999", "x"}, "x", "x.srt", 2147483647, false, false, false, false},
+      {{"/Q", "/", "x"}, "x", "x.srt", 0, false, false, false, false},
       {{"/home/u/names.txt"},
        "/home/u/names.txt",
        "/home/u/names.txt.srt",
@@ -47,9 +46,9 @@ TEST(ParseArgs, SwitchesFilesAndDefaults) {
        false,
        false,
        false,
-       1},
-      {{"/./x", "/tmp/y"}, "/./x", "/tmp/y", 0, false, false, false, 1},
-      {{"*.txt"}, "*.txt", "*.txt.srt", 0, false, false, false, 1},
+       false},
+      {{"/./x", "/tmp/y"}, "/./x", "/tmp/y", 0, false, false, false, false},
+      {{"*.txt"}, "*.txt", "*.txt.srt", 0, false, false, false, false},
   };
   for (const Case& c : cases) {
     ParseResult r = parse_args(c.args);
@@ -61,7 +60,7 @@ TEST(ParseArgs, SwitchesFilesAndDefaults) {
     EXPECT_EQ(s.ignore_case, c.ignore_case) << testing::PrintToString(c.args);
     EXPECT_EQ(s.kamenicky, c.kamenicky) << testing::PrintToString(c.args);
     EXPECT_EQ(s.delete_same, c.delete_same) << testing::PrintToString(c.args);
-    EXPECT_EQ(s.direction, c.direction) << testing::PrintToString(c.args);
+    EXPECT_EQ(s.reverse, c.reverse) << testing::PrintToString(c.args);
   }
 }
 
@@ -81,7 +80,7 @@ TEST(Summary, NamesFilesAndSwitches) {
   s.destination = "b.txt";
   s.column = 3;
   s.ignore_case = true;
-  s.direction = -1;
+  s.reverse = true;
   EXPECT_EQ(format_summary(s),
             " Input: a.txt  Output: b.txt  Sort column: 3\n"
             "  Ignore case: YES    Delete same lines: NO \n"
@@ -275,7 +274,7 @@ void expect_sorted_run(const std::vector<std::string>& lines, const std::vector<
   ASSERT_FALSE(r.failed);
   EXPECT_EQ(r.out.find("Pass 3/3") != std::string::npos, budget == 1);
   const Settings s = parse_args(args).settings;
-  const Order order(s.column, s.ignore_case, s.kamenicky, s.direction);
+  const Order order(s.column, s.ignore_case, s.kamenicky, s.reverse);
   std::vector<std::string> got = split_crlf(dir.read("out.txt"));
   for (std::size_t i = 1; i < got.size(); ++i)
     ASSERT_LE(order.compare_lines(got[i - 1], got[i]), s.delete_same ? -1 : 0)

@@ -26,7 +26,7 @@ Merged merge_spans(const std::string& work, const std::vector<Span>& spans, bool
   dir.write("out", "");
   const int tmp_fd = ::open(dir.file("LINORD.TMP").c_str(), O_RDONLY);
   const int out_fd = ::open(dir.file("out").c_str(), O_WRONLY);
-  const Order order(0, false, false, 1);
+  const Order order(0, false, false, false);
   const PassSettings settings{order, delete_same, budget, kChunkMark, 0, "src"};
   Merged got;
   {

@@ -110,11 +110,11 @@ ByteTable build_fold_table(bool ignore_case) { return ignore_case ? kFoldNoCase 
 
 const ByteTable& weight_table() { return kWeight; }
 
-Order::Order(int column, bool ignore_case, bool kamenicky, int direction)
+Order::Order(int column, bool ignore_case, bool kamenicky, bool reverse)
     : column_(column > 0 ? static_cast<std::size_t>(column) : 0),
       ignore_case_(ignore_case),
       kamenicky_(kamenicky),
-      direction_(direction < 0 ? -1 : 1) {
+      sign_(reverse ? -1 : 1) {
   if (kamenicky_) fold_ = build_fold_table(ignore_case_);
   primary_ = kamenicky_ ? fold_.data() : ignore_case_ ? kLower.data() : kIdentity.data();
 }
@@ -139,13 +139,13 @@ int Order::compare_lines(std::string_view a, std::string_view b) const {
   const std::size_t n = column_;
   if (n > 0) {
     const std::size_t la = a.size(), lb = b.size();
-    if (la <= n && lb <= n) return direction_ * compare_from(0, a, b);
+    if (la <= n && lb <= n) return sign_ * compare_from(0, a, b);
     // Lines too short to have a byte at the column come before all others.
-    if (la < n && lb > n) return -direction_;
-    if (la > n && lb < n) return direction_;
-    if (int r = compare_from(n, a, b)) return direction_ * r;
+    if (la < n && lb > n) return -sign_;
+    if (la > n && lb < n) return sign_;
+    if (int r = compare_from(n, a, b)) return sign_ * r;
   }
-  return direction_ * compare_from(0, a, b);
+  return sign_ * compare_from(0, a, b);
 }
 
 std::uint64_t Order::key_prefix(std::string_view line, std::size_t from) const {

@@ -25,8 +25,8 @@ const ByteTable& weight_table();
 
 class Order {
  public:
-  /// `column` below 0 is taken as 0; `direction` is +1 or -1.
-  Order(int column, bool ignore_case, bool kamenicky, int direction);
+  /// `column` below 0 is taken as 0; `reverse` turns the order round.
+  Order(int column, bool ignore_case, bool kamenicky, bool reverse);
   // `primary_` may point into the order's own fold table, which a copy
   // would leave behind; every pass shares the run's one order instead.
   Order(const Order&) = delete;
@@ -45,17 +45,17 @@ class Order {
   /// Whether the keys of key_prefix() decide anything: with a sort column
   /// the order is compare_lines alone.
   bool keyed() const { return column_ == 0; }
-  bool descending() const { return direction_ < 0; }
+  bool descending() const { return sign_ < 0; }
   /// Which of 256 classes the first byte of its key puts a line in,
   /// numbered in output order: every line of a lower class goes before
   /// every line of a higher one. Only meaningful when keyed().
   unsigned first_rank(std::string_view line) const {
     const unsigned key = line.empty() ? 0u : primary_[static_cast<unsigned char>(line[0])];
-    return direction_ < 0 ? 255 - key : key;
+    return sign_ < 0 ? 255 - key : key;
   }
   int compare_keyed(std::uint64_t prefix_a, std::string_view a, std::uint64_t prefix_b,
                     std::string_view b) const {
-    if (prefix_a != prefix_b) return prefix_a < prefix_b ? -direction_ : direction_;
+    if (prefix_a != prefix_b) return prefix_a < prefix_b ? -sign_ : sign_;
     return compare_lines(a, b);
   }
 
@@ -65,7 +65,7 @@ class Order {
   std::size_t column_;
   bool ignore_case_;
   bool kamenicky_;
-  int direction_;
+  int sign_;  // -1 for the reverse order, else +1: the factor of every result
   ByteTable fold_{};
   // The table whose values make the first comparison pass; the prefix
   // keys are built from it.

@@ -14,9 +14,7 @@ struct Switches {
   bool ignore_case = false, kamenicky = false, reverse = false;
 };
 
-Order make(const Switches& s) {
-  return Order(s.column, s.ignore_case, s.kamenicky, s.reverse ? -1 : 1);
-}
+Order make(const Switches& s) { return Order(s.column, s.ignore_case, s.kamenicky, s.reverse); }
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
@@ -113,7 +111,7 @@ TEST(CompareLines, TotalOrderAndPrefixKeysAgree) {
   }
   for (int column : {0, 1, 3})
     for (int bits = 0; bits < 8; ++bits) {
-      Order order(column, bits & 1, bits & 2, bits & 4 ? -1 : 1);
+      Order order(column, bits & 1, bits & 2, (bits & 4) != 0);
       for (const std::string& a : lines)
         for (const std::string& b : lines) {
           int c = order.compare_lines(a, b);

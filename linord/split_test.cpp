@@ -74,7 +74,7 @@ TEST(SplitThirdPass, OnlyWhereTheClassesDecideAndTwoThreadsMay) {
       {0, true, 2, false},                         // /D: a repeat must meet its copy in one merge
   };
   for (const Case& c : cases) {
-    const Order order(c.column, false, false, 1);
+    const Order order(c.column, false, false, false);
     const PassSettings settings{order, c.delete_same, 1, kChunkMark, 0, "src", c.threads};
     EXPECT_EQ(classes_split_third_pass(settings), c.want)
         << "column " << c.column << " /D " << c.delete_same << " threads " << c.threads;
@@ -204,7 +204,7 @@ TEST(SplitMerge, FullDiskInEitherHalfLeavesTheStartOfTheResult) {
       testkit::ScratchDir dir;
       dir.write("in.txt", in);
       dir.write("out.txt", "");
-      const Order order(0, false, false, 1);
+      const Order order(0, false, false, false);
       // One chunk per group: the lines go through the work files.
       const PassSettings settings{order, false, 1, kChunkMark, in.size(), "in.txt", threads};
       Recorder console;
