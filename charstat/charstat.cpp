@@ -6,13 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
-#include <system_error>
-#include <thread>
+#include <atomic>
 #include <utility>
 
 #include "cli/console.h"
+#include "cli/helper_thread.h"
 #include "cli/input.h"
-#include "cli/interrupt.h"
 #include "cli/io.h"
 #include "cli/ordered.h"
 
@@ -23,6 +22,8 @@ namespace {
 using ull = unsigned long long;
 
 constexpr std::uint64_t kToTheEnd = std::numeric_limits<std::uint64_t>::max();
+// The helper counts through a buffer of its own, so a small stack does.
+constexpr std::size_t kHelperStack = std::size_t{256} << 10;
 
 // Counts the bytes of [from, to) through `buffer`, stopping early where the
 // file ends or a read fails. Reads by position and touches nothing shared,
@@ -103,14 +104,13 @@ CountOutcome count_file(int fd, std::uint64_t size, ByteCounts& counts, std::siz
   ByteCounts second{};
   CountOutcome second_result;
   std::vector<char> second_buf(buf.size());
-  std::jthread helper;
-  try {
-    // The helper keeps the interrupts blocked, so they reach the main thread.
-    cli::InterruptsHeld held;
-    helper = std::jthread([&] { second_result = count_range(fd, half, size, second, second_buf); });
-  } catch (const std::system_error&) {
+  // count_range never stops early, so nothing raises the flag but an
+  // unwinding owner, which then still waits for the helper.
+  std::atomic<bool> stop{false};
+  cli::HelperThread helper(stop, kHelperStack);
+  auto count_second_half = [&] { second_result = count_range(fd, half, size, second, second_buf); };
+  if (!helper.start(count_second_half))
     return count_range(fd, 0, kToTheEnd, counts, buf);  // no thread to be had
-  }
   CountOutcome first = count_range(fd, 0, half, counts, buf);
   helper.join();
   // A reader going from start to end would have stopped where the first

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "linord/arena.h"
-#include "linord/helper_thread.h"
+#include "cli/helper_thread.h"
 #include "linord/order.h"
 
 namespace linord {
@@ -151,7 +151,7 @@ class BucketSort {
     void operator()() const;
   } helper_job_{this};
   // Last, so that the helper is stopped and joined before the buckets go.
-  HelperThread helper_{stop_, kHelperStack};
+  cli::HelperThread helper_{stop_, kHelperStack};
 };
 
 }  // namespace linord

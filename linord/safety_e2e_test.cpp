@@ -211,9 +211,7 @@ TEST(LinordSafety, UnfitWorkFilesAreLeftAloneOrRefused) {
   for (const Case& c : cases) {
     if (c.needs_root && geteuid() != 0) continue;  // giving a file away needs root
     for (bool spills : {false, true}) {
-#ifdef TREVIK_SANITIZED
-      if (spills) continue;  // AddressSanitizer cannot run under ulimit -v
-#endif
+      if (spills && testkit::sanitized(kExe)) continue;  // no sanitizer runs under ulimit -v
       SCOPED_TRACE(c.label + (spills ? ", lines that need the work files" : ", a few lines"));
       testkit::ScratchDir dir;
       dir.write("in.txt", spills ? big : lines);
@@ -278,9 +276,7 @@ std::string read_to_end(int fd) {
 // their names, the user's alone (whatever the umask, and a leftover one
 // too), and its result comes out whole.
 TEST(LinordSafety, RunsBesideARunThatHoldsTheWorkFiles) {
-#ifdef TREVIK_SANITIZED
-  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
-#endif
+  if (testkit::sanitized(kExe)) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   std::string in, sorted;
   scrambled_lines(&in, &sorted);
   testkit::ScratchDir dir;
@@ -330,9 +326,7 @@ TEST(LinordSafety, RunsBesideARunThatHoldsTheWorkFiles) {
 // A run stopped by any of the signals a user sends while it holds its
 // work files removes them and ends by that signal.
 TEST(LinordSafety, StoppedWhileHoldingTheWorkFilesLeavesNone) {
-#ifdef TREVIK_SANITIZED
-  GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
-#endif
+  if (testkit::sanitized(kExe)) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   std::string in, sorted;
   scrambled_lines(&in, &sorted);
   const rlimit no_core = {0, 0};  // SIGQUIT would leave a core file
@@ -376,9 +370,7 @@ TEST(LinordSafety, AFolderTheUserMayNotWrite) {
        "LINORD.TMP: Permission denied\r\n"},
   };
   for (const Case& c : cases) {
-#ifdef TREVIK_SANITIZED
-    if (c.status != 0) continue;  // AddressSanitizer cannot run under ulimit -v
-#endif
+    if (c.status != 0 && testkit::sanitized(kExe)) continue;  // no sanitizer runs under ulimit -v
     SCOPED_TRACE(c.label);
     dir.write("in.txt", c.in);
     const auto before = snapshot(dir.path());

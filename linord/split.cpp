@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "linord/budget.h"
-#include "linord/helper_thread.h"
+#include "cli/helper_thread.h"
 
 namespace linord {
 
@@ -142,7 +142,7 @@ std::optional<MergeResult> split_merge(const PassSettings& settings, RunState& s
   UpperJob job{upper, shared, nullptr, 0, {}};
   // Declared after everything the upper merge uses: however this function
   // is left, the thread is stopped and joined before they go.
-  HelperThread thread(shared.stop, kUpperStack);
+  cli::HelperThread thread(shared.stop, kUpperStack);
   // With one thread the upper merge follows the lower one, as it does when
   // no thread can be had.
   const bool threaded = settings.threads >= 2 && thread.start(job);

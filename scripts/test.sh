@@ -45,8 +45,8 @@ run_tools build-asan '^tools_' "${asan_env[@]}"
 
 # The tools that run a second thread, under ThreadSanitizer.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREVIK_TSAN=ON
-cmake --build build-tsan --target linord_test charstat_test linord charstat
+cmake --build build-tsan --target linord_test charstat_test helper_thread_test linord charstat
 tsan_env=(TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1")
 (cd build-tsan && env "${tsan_env[@]}" ctest --output-on-failure --no-tests=error -j "$jobs" \
-  -L '^(linord_test|charstat_test)$')
+  -L '^(linord_test|charstat_test|helper_thread_test)$')
 run_tools build-tsan '^tools_(linord_test|charstat_test)_e2e$' "${tsan_env[@]}"

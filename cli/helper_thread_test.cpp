@@ -1,10 +1,10 @@
-#include "linord/helper_thread.h"
+#include "cli/helper_thread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-namespace linord {
+namespace cli {
 namespace {
 
 constexpr std::size_t kStack = std::size_t{256} << 10;
@@ -46,4 +46,4 @@ TEST(HelperThread, JoinWaitsForTheWholeJob) {
 }
 
 }  // namespace
-}  // namespace linord
+}  // namespace cli

@@ -1,8 +1,10 @@
-// The one way LINORD starts a second thread: an owner that always joins
+// The one way a tool starts a second thread: an owner that always joins
 // it, and that first raises the stop flag the thread's work watches when
 // the caller leaves early, on a failure or while an exception unwinds. So
 // a helper never outlives the objects it works on, provided its owner is
-// declared after them. Used by the bucket sort and the split third pass.
+// declared after them. The helper runs with the interrupts blocked, so
+// they always reach the main thread. Used by LINORD's bucket sort and
+// split third pass, and by charstat's count of a file's second half.
 #pragma once
 
 #include <atomic>
@@ -10,7 +12,7 @@
 
 #include <pthread.h>
 
-namespace linord {
+namespace cli {
 
 class HelperThread {
  public:
@@ -50,4 +52,4 @@ class HelperThread {
   bool running_ = false;
 };
 
-}  // namespace linord
+}  // namespace cli

@@ -1,8 +1,8 @@
-#include "linord/helper_thread.h"
+#include "cli/helper_thread.h"
 
 #include "cli/interrupt.h"
 
-namespace linord {
+namespace cli {
 
 bool HelperThread::start_thread(void (*body)(void*), void* job) {
   if (running_) return false;
@@ -13,7 +13,7 @@ bool HelperThread::start_thread(void (*body)(void*), void* job) {
   ::pthread_attr_setstacksize(&attr, stack_);
   // The helper keeps the interrupts blocked for its whole life, so they
   // always reach the main thread, where a file being made holds them.
-  cli::InterruptsHeld held;
+  InterruptsHeld held;
   running_ = ::pthread_create(&thread_, &attr, &HelperThread::thread_main, this) == 0;
   ::pthread_attr_destroy(&attr);
   return running_;
@@ -30,4 +30,4 @@ void HelperThread::join() {
   running_ = false;
 }
 
-}  // namespace linord
+}  // namespace cli
