@@ -7,7 +7,6 @@
 
 #include "linord/arena.h"
 #include "linord/entry_sort.h"
-#include "linord/split.h"
 
 namespace linord {
 namespace {

@@ -1,39 +1,18 @@
 // Passes 1 and 2 of LINORD: groups of sorted chunks built within a memory
 // budget and merged into the output, which is the destination when the
 // first group meets the end of the input and the work file otherwise.
-// Also the settings every pass is given.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "linord/budget.h"
 #include "linord/lines.h"
-#include "linord/order.h"
 #include "linord/outcome.h"
+#include "linord/passes.h"
 #include "linord/progress.h"
 
 namespace linord {
-
-class SegmentClasses;
-
-/// A chunk takes lines while its records (text + 4 bytes each) end at or
-/// below this offset.
-inline constexpr std::size_t kChunkMark = 64512;
-/// A group holds at most this many runs (chunks).
-inline constexpr std::size_t kMaxRunsPerGroup = 131071;
-
-/// What the passes are told, fixed for the whole run.
-struct PassSettings {
-  const Order& order;
-  bool delete_same = false;
-  std::uint64_t memory_budget = 0;  // bytes a group may hold
-  std::size_t chunk_mark = kChunkMark;
-  std::uint64_t source_size = 0;     // bytes of the source, for sizing the first reservation
-  std::string source_name;           // for a read failure's message
-  unsigned threads = usable_cpus();  // 2 or more lets sorting and the third pass use two
-};
 
 /// Notes each group's end position in the work files; 0 or the errno.
 using SegmentSink = std::function<int(std::uint64_t end)>;

@@ -17,8 +17,8 @@
 #include "cli/replacement.h"
 #include "cli/syserr.h"
 #include "linord/order.h"
-#include "linord/merge.h"
 #include "linord/split.h"
+#include "linord/third_pass.h"
 #include "linord/workfiles.h"
 
 namespace linord {

@@ -1,7 +1,7 @@
 // LINORD's k-way merge of sorted spans of the work file: each span's head
 // line sits in memory and a heap hands out the smallest. The third pass is
 // one such merge over every segment, or two at once over the lower and
-// the upper classes (see split.h); merge_segments() decides which.
+// the upper classes (see split.h); third_pass.h decides which.
 #pragma once
 
 #include <atomic>
@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "cli/io.h"
-#include "linord/groups.h"
 #include "linord/lines.h"
 #include "linord/outcome.h"
+#include "linord/passes.h"
 #include "linord/progress.h"
 #include "linord/workfiles.h"
 
@@ -242,13 +242,5 @@ class alignas(kCacheLine) SegmentMerge {
   bool wrote_any_ = false;
   std::uint64_t written_ = 0;
 };
-
-/// Pass 3: merges the segments into `dest`, with its progress lines up to
-/// the last one before the closing line, which the caller shows once the
-/// destination is safely written. With the segments' `classes` (noted only
-/// where classes_split_third_pass holds), the lower and the upper classes
-/// may be merged at once on two CPUs.
-MergeResult merge_segments(const PassSettings& settings, RunState& state, const WorkFiles& work,
-                           LineOutput& dest, const SegmentClasses* classes = nullptr);
 
 }  // namespace linord

@@ -1,55 +1,19 @@
 // The split third pass of LINORD: pass 2 notes where each class of lines
 // (Order::first_rank) begins in each segment of the work file, and pass 3
 // then merges the lower and the upper classes at the same time, each into
-// its own part of the destination, on two threads. Here are the notes,
-// the plan that cuts the classes in two, and the run of the two merges.
+// its own part of the destination, on two threads. Here is the plan that
+// cuts the classes in two (the notes are in passes.h) and the run of the
+// two merges.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "linord/groups.h"
 #include "linord/merge.h"
+#include "linord/passes.h"
 
 namespace linord {
-
-/// Where each class of lines (Order::first_rank) begins in each segment of
-/// the work file, noted by pass 2 as it writes, so that pass 3 can merge
-/// the lower and the upper classes at the same time, each into its own
-/// part of the destination. Gives up (usable() false) when it cannot have
-/// its memory, the segments are too many, or the classes come out of
-/// order.
-class SegmentClasses {
- public:
-  static constexpr unsigned kClasses = 256;
-  // 2 KiB of notes a segment: past this many the notes would take memory
-  // the groups may need.
-  static constexpr std::size_t kMaxSegments = 1024;
-
-  /// A segment begins at `position`.
-  void begin_segment(std::uint64_t position);
-  /// The next line, written at `position`, is of class `rank`.
-  void line(unsigned rank, std::uint64_t position) {
-    if (rank != rank_) enter(rank, position);
-  }
-  /// The segment ends at `position`.
-  void end_segment(std::uint64_t position) { enter(kClasses, position); }
-
-  bool usable() const { return usable_; }
-  std::size_t segments() const { return starts_.size() / (kClasses + 1); }
-  /// Where class `rank` begins in segment `s`; class kClasses is the
-  /// segment's end.
-  std::uint64_t start(std::size_t s, unsigned rank) const {
-    return starts_[s * (kClasses + 1) + rank];
-  }
-
- private:
-  void enter(unsigned rank, std::uint64_t position);
-  std::vector<std::uint64_t> starts_;
-  unsigned rank_ = 0;
-  bool usable_ = true;
-};
 
 /// Whether the third pass may merge the lower and the upper classes at
 /// once: the classes decide the order only without a sort column, under

@@ -13,7 +13,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "linord/groups.h"
 #include "linord/test_console.h"
+#include "linord/third_pass.h"
 #include "linord/workfiles.h"
 #include "testkit/testkit.h"
 
