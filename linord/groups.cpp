@@ -185,13 +185,13 @@ std::uint64_t expected_records(const Counters& c) {
 
 }  // namespace
 
-GroupsResult run_groups(const PassSettings& settings, RunState& state, LineSource& source,
-                        LineOutput& dest, const SpillTarget& spill, const SegmentSink& segment_end,
-                        SegmentClasses* classes) {
+GroupsOutcome run_groups(const PassSettings& settings, RunState& state, LineSource& source,
+                         LineOutput& dest, const SpillTarget& spill, const SegmentSink& segment_end,
+                         SegmentClasses* classes) {
   Counters& c = state.counters;
   GroupPasses passes(settings, state, source);
   if (!passes.holds_a_chunk()) return {{Failure::kMemory, {}, 0}, false};
-  GroupsResult result;
+  GroupsOutcome result;
   LineOutput* out = &dest;
   while (!source.exhausted()) {
     passes.show_pass1();

@@ -21,7 +21,7 @@ using SegmentSink = std::function<int(std::uint64_t end)>;
 /// saying why they cannot be made.
 using SpillTarget = std::function<LineOutput*(Outcome* failure)>;
 
-struct GroupsResult {
+struct GroupsOutcome {
   Outcome outcome;
   bool spilled = false;  // the groups went to the work file, one segment each
 };
@@ -32,8 +32,8 @@ struct GroupsResult {
 /// `segment_end` told each group's end, and `classes` (when given) where each class of each group
 /// begins. The closing pass-2 line is left to the caller, which shows it once the output is safely
 /// written.
-GroupsResult run_groups(const PassSettings& settings, RunState& state, LineSource& source,
-                        LineOutput& dest, const SpillTarget& spill, const SegmentSink& segment_end,
-                        SegmentClasses* classes = nullptr);
+GroupsOutcome run_groups(const PassSettings& settings, RunState& state, LineSource& source,
+                         LineOutput& dest, const SpillTarget& spill, const SegmentSink& segment_end,
+                         SegmentClasses* classes = nullptr);
 
 }  // namespace linord

@@ -29,7 +29,7 @@ TEST(RunGroups, ReadFailureIsReportedNotTakenAsEnd) {
   int out_fd = ::open(dir.file("out").c_str(), O_WRONLY);
   LineSource source(fd);
   LineOutput dest(out_fd, "out");
-  GroupsResult result = run_groups(
+  GroupsOutcome result = run_groups(
       settings, state, source, dest, [](Outcome*) { return nullptr; },
       [](std::uint64_t) { return 0; });
   EXPECT_EQ(result.outcome.failure, Failure::kRead);

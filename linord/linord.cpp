@@ -285,7 +285,7 @@ Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
                         size,   s_.source,      env_.threads};
   if (settings.memory_budget == kAutoBudget) settings.memory_budget = default_memory_budget();
   LineOutput dest(dest_.fd(), s_.destination);
-  GroupsResult groups;
+  GroupsOutcome groups;
   // Where the classes of lines lie in the work file lets the third pass
   // merge on two CPUs.
   SegmentClasses* classes = classes_split_third_pass(settings) ? &classes_ : nullptr;
@@ -317,7 +317,7 @@ Outcome Run::write_through_work_files(const PassSettings& settings, LineOutput& 
   const Counters& c = state_.counters;
   state_.progress.show(2, c.merged, c.expected, c.written, tmp.position());
   state_.progress.done();
-  MergeResult merged = merge_segments(settings, state_, work_, dest, classes);
+  MergeOutcome merged = merge_segments(settings, state_, work_, dest, classes);
   if (merged.outcome.failed()) return merged.outcome;
   if (Outcome o = complete_destination(dest); o.failed()) return o;
   state_.progress.show(3, merged.taken, c.written, merged.written, dest.position());

@@ -42,8 +42,8 @@ MergeEnd SegmentMerge::merge(Progress* progress, std::uint64_t lines_in_tmp, Sha
   return end;
 }
 
-MergeResult SegmentMerge::result(const MergeEnd& end) const {
-  MergeResult result;
+MergeOutcome SegmentMerge::result(const MergeEnd& end) const {
+  MergeOutcome result;
   result.taken = end.taken;
   result.written = end.written;
   if (end.failure == Failure::kRead) result.outcome = {Failure::kRead, kTmpName, end.error};

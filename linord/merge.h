@@ -165,7 +165,7 @@ struct Span {
 };
 
 /// How the third pass ended, as the run reports it.
-struct MergeResult {
+struct MergeOutcome {
   Outcome outcome;
   std::uint64_t taken = 0;    // lines taken from the segments
   std::uint64_t written = 0;  // lines written to the destination
@@ -220,7 +220,7 @@ class alignas(kCacheLine) SegmentMerge {
     shared.stop.store(true, std::memory_order_relaxed);
   }
   /// The ending as a run reports it.
-  MergeResult result(const MergeEnd& end) const;
+  MergeOutcome result(const MergeEnd& end) const;
 
  private:
   // Moves segment `s` to its next line; false on a read failure.

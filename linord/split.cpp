@@ -94,7 +94,7 @@ struct UpperJob {
 // A failed split leaves the destination as a single merge would: the start
 // of the sorted lines, which the lower merge wrote up to the descriptor's
 // position, without the upper part beyond a gap.
-MergeResult cut_short(LineOutput& dest, MergeResult result) {
+MergeOutcome cut_short(LineOutput& dest, MergeOutcome result) {
   // The run fails either way; a file that cannot be cut keeps its gap.
   const off_t at = ::lseek(dest.fd(), 0, SEEK_CUR);
   if (at >= 0 && ::ftruncate(dest.fd(), at) != 0) {
@@ -104,9 +104,9 @@ MergeResult cut_short(LineOutput& dest, MergeResult result) {
 
 }  // namespace
 
-std::optional<MergeResult> split_merge(const PassSettings& settings, RunState& state, int tmp_fd,
-                                       const SplitPlan& plan, std::uint64_t lines_in_tmp,
-                                       LineOutput& dest) {
+std::optional<MergeOutcome> split_merge(const PassSettings& settings, RunState& state, int tmp_fd,
+                                        const SplitPlan& plan, std::uint64_t lines_in_tmp,
+                                        LineOutput& dest) {
   std::optional<LineOutput> upper_out;
   if (!try_memory([&] { upper_out.emplace(dest.fd(), dest.name()); })) return std::nullopt;
   upper_out->place_at(plan.upper_offset);
@@ -138,7 +138,7 @@ std::optional<MergeResult> split_merge(const PassSettings& settings, RunState& s
   // merge would have met first.
   if (low.failure != Failure::kNone) return cut_short(dest, lower.result(low));
   if (job.end.failure != Failure::kNone) return cut_short(dest, upper.result(job.end));
-  MergeResult result;
+  MergeOutcome result;
   // Each merge must have filled exactly its part of the destination.
   if (lower.bytes() != plan.lower_bytes || upper.bytes() != plan.upper_bytes) {
     result.outcome = {Failure::kRead, kTmpName, EIO};

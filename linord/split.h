@@ -41,8 +41,8 @@ bool plan_split(const SegmentClasses* classes, const std::vector<std::uint64_t>&
 /// their buffers cannot be had, and the pass then runs as one merge. A
 /// failure in either half stops the other and leaves the destination as
 /// one merge would have: the start of the sorted lines.
-std::optional<MergeResult> split_merge(const PassSettings& settings, RunState& state, int tmp_fd,
-                                       const SplitPlan& plan, std::uint64_t lines_in_tmp,
-                                       LineOutput& dest);
+std::optional<MergeOutcome> split_merge(const PassSettings& settings, RunState& state, int tmp_fd,
+                                        const SplitPlan& plan, std::uint64_t lines_in_tmp,
+                                        LineOutput& dest);
 
 }  // namespace linord

@@ -220,7 +220,7 @@ TEST(SplitMerge, FullDiskInEitherHalfLeavesTheStartOfTheResult) {
       LineSource source(src_fd);
       LineOutput dest(out_fd, "out.txt"), tmp(work.tmp_fd(), kTmpName);
       SegmentClasses classes;
-      GroupsResult groups = run_groups(
+      GroupsOutcome groups = run_groups(
           settings, state, source, dest, [&tmp](Outcome*) { return &tmp; },
           [&work](std::uint64_t end) { return work.append_segment_end(end); }, &classes);
       ASSERT_FALSE(groups.outcome.failed()) << at;
@@ -235,7 +235,7 @@ TEST(SplitMerge, FullDiskInEitherHalfLeavesTheStartOfTheResult) {
       ASSERT_TRUE(plan_split(&classes, ends, dest, &plan)) << at;
       const std::uint64_t limit =
           in_upper ? plan.upper_offset + plan.upper_bytes / 2 : plan.lower_bytes / 2;
-      MergeResult merged;
+      MergeOutcome merged;
       {
         FileSizeLimit full(limit);
         ASSERT_TRUE(full.ok());

@@ -9,11 +9,11 @@
 
 namespace linord {
 
-MergeResult merge_segments(const PassSettings& settings, RunState& state, const WorkFiles& work,
-                           LineOutput& dest, const SegmentClasses* classes) {
+MergeOutcome merge_segments(const PassSettings& settings, RunState& state, const WorkFiles& work,
+                            LineOutput& dest, const SegmentClasses* classes) {
   // The lines pass 2 wrote are the lines in the work file: the 100 % mark.
   const std::uint64_t lines_in_tmp = state.counters.written;
-  MergeResult result;
+  MergeOutcome result;
   std::vector<std::uint64_t> ends;
   result.outcome = read_segment_ends(work, &ends);
   if (result.outcome.failed()) return result;
@@ -25,7 +25,7 @@ MergeResult merge_segments(const PassSettings& settings, RunState& state, const 
   }
   SplitPlan plan;
   if (plan_split(classes, ends, dest, &plan)) {
-    if (std::optional<MergeResult> split =
+    if (std::optional<MergeOutcome> split =
             split_merge(settings, state, tmp.fd(), plan, lines_in_tmp, dest))
       return *split;
   }

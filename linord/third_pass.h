@@ -17,7 +17,7 @@ namespace linord {
 /// destination is safely written. With the segments' `classes` (noted only
 /// where classes_split_third_pass holds), the lower and the upper classes
 /// may be merged at once on two CPUs.
-MergeResult merge_segments(const PassSettings& settings, RunState& state, const WorkFiles& work,
-                           LineOutput& dest, const SegmentClasses* classes = nullptr);
+MergeOutcome merge_segments(const PassSettings& settings, RunState& state, const WorkFiles& work,
+                            LineOutput& dest, const SegmentClasses* classes = nullptr);
 
 }  // namespace linord
