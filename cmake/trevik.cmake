@@ -67,16 +67,27 @@ function(trevik_tool_targets var)
 endfunction()
 
 # Test code is built for speed of building: its own optimisation matters
-# little, while at -O2 and full debug information a test file costs twice
-# the compile time. The libraries and tools under test keep the build's
-# flags, which the sanitizers need to be meaningful. Later flags win, so
-# these override the build type's.
+# little, while at -O3 a test file costs far more compile time. The
+# libraries and tools under test keep the build's flags (the sanitizer
+# builds compile everything at -O1 already). Later flags win, so this
+# overrides the build type's.
 function(trevik_test_code_flags target)
-  if(TREVIK_SANITIZE OR TREVIK_TSAN)
-    target_compile_options(${target} PRIVATE -O1 -g1)
-  else()
+  if(NOT TREVIK_SANITIZE AND NOT TREVIK_TSAN)
     target_compile_options(${target} PRIVATE -O1)
   endif()
+endfunction()
+
+# trevik_test_program(<target> <libs>...): what every test program shares:
+# GoogleTest's main, the test-code flags, and the headers nearly every
+# test file includes, compiled once per build (testkit/CMakeLists.txt).
+# g++ 12 reports bounds and overflow warnings inside the standard headers of a
+# precompiled header that it keeps quiet about otherwise (string copies of
+# known size); the sanitizer builds run this code with bounds checked.
+function(trevik_test_program target)
+  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest_main)
+  trevik_test_code_flags(${target})
+  target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+  target_precompile_headers(${target} REUSE_FROM test_headers)
 endfunction()
 
 # trevik_test(<target> [TOOLS_ONLY] SOURCES ... LIBS ... [TOOLS <macro>=<target> ...])
@@ -110,8 +121,7 @@ function(trevik_test target)
 
   if(unit_sources)
     add_executable(${target} ${unit_sources})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main)
-    trevik_test_code_flags(${target})
+    trevik_test_program(${target} ${ARG_LIBS})
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${target})
     set(tools_target ${target}_e2e)
   else()
@@ -122,8 +132,7 @@ function(trevik_test target)
     return()
   endif()
   add_executable(${tools_target} ${tool_sources})
-  target_link_libraries(${tools_target} PRIVATE ${ARG_LIBS} GTest::gtest_main)
-  trevik_test_code_flags(${tools_target})
+  trevik_test_program(${tools_target} ${ARG_LIBS})
   foreach(tool IN LISTS ARG_TOOLS)
     string(REPLACE "=" ";" pair ${tool})
     list(GET pair 0 macro)
