@@ -68,11 +68,11 @@ endfunction()
 
 # Test code is built for speed of building: its own optimisation matters
 # little, while at -O3 a test file costs far more compile time. The
-# libraries and tools under test keep the build's flags (the sanitizer
-# builds compile everything at -O1 already). Later flags win, so this
+# libraries and tools under test keep the build's flags (AddressSanitizer's
+# build compiles everything at -O1 already). Later flags win, so this
 # overrides the build type's.
 function(trevik_test_code_flags target)
-  if(NOT TREVIK_SANITIZE AND NOT TREVIK_TSAN)
+  if(NOT TREVIK_SANITIZE)
     target_compile_options(${target} PRIVATE -O1)
   endif()
 endfunction()
