@@ -84,6 +84,7 @@ endfunction()
 # precompiled header that it keeps quiet about otherwise (string copies of
 # known size); the sanitizer builds run this code with bounds checked.
 function(trevik_test_program target)
+  set_target_properties(${target} PROPERTIES TREVIK_TEST_CODE ON)
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest_main)
   trevik_test_code_flags(${target})
   target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
@@ -143,4 +144,48 @@ function(trevik_test target)
   endforeach()
   gtest_discover_tests(${tools_target} DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS tools_${tools_target})
+endfunction()
+
+# trevik_compiles_with_pkgconfig(<target> <var>): whether the target
+# compiles with the flags of a pkg-config library (GTK, X11), directly or
+# through the libraries it links. Those flags (-pthread) define macros a
+# shared precompiled header must not differ in.
+function(trevik_compiles_with_pkgconfig target var)
+  set(found OFF)
+  foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    get_target_property(libs ${target} ${property})
+    foreach(lib IN LISTS libs)
+      if(lib MATCHES "^PkgConfig::")
+        set(found ON)
+      elseif(TARGET ${lib} AND NOT lib MATCHES "::")
+        trevik_compiles_with_pkgconfig(${lib} nested)
+        if(nested)
+          set(found ON)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# trevik_share_code_headers(<folder>...): the standard headers the suite's
+# own code includes nearly everywhere, precompiled once per build for every
+# library and executable in the folders but the test programs (which share
+# theirs, see testkit/) and those built with a pkg-config library's flags.
+# Parsing them is most of a small file's compile.
+function(trevik_share_code_headers)
+  add_library(code_headers OBJECT ${PROJECT_SOURCE_DIR}/cmake/code_headers.cpp)
+  target_precompile_headers(code_headers PRIVATE
+    <algorithm> <cstdint> <cstring> <functional> <memory> <string> <string_view> <vector>)
+  foreach(folder IN LISTS ARGN)
+    get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(test_code ${target} TREVIK_TEST_CODE)
+      trevik_compiles_with_pkgconfig(${target} pkgconfig)
+      if(type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" AND NOT test_code AND NOT pkgconfig)
+        target_precompile_headers(${target} REUSE_FROM code_headers)
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
