@@ -67,16 +67,28 @@ function(trevik_tool_targets var)
 endfunction()
 
 # Test code is built for speed of building: its own optimisation matters
-# little, while at -O2 and full debug information a test file costs twice
-# the compile time. The libraries and tools under test keep the build's
-# flags, which the sanitizers need to be meaningful. Later flags win, so
-# these override the build type's.
+# little, while at -O3 a test file costs far more compile time. The
+# libraries and tools under test keep the build's flags (AddressSanitizer's
+# build compiles everything at -O1 already). Later flags win, so this
+# overrides the build type's.
 function(trevik_test_code_flags target)
-  if(TREVIK_SANITIZE OR TREVIK_TSAN)
-    target_compile_options(${target} PRIVATE -O1 -g1)
-  else()
+  if(NOT TREVIK_SANITIZE)
     target_compile_options(${target} PRIVATE -O1)
   endif()
+endfunction()
+
+# trevik_test_program(<target> <libs>...): what every test program shares:
+# GoogleTest's main, the test-code flags, and the headers nearly every
+# test file includes, compiled once per build (testkit/CMakeLists.txt).
+# g++ 12 reports bounds and overflow warnings inside the standard headers of a
+# precompiled header that it keeps quiet about otherwise (string copies of
+# known size); the sanitizer builds run this code with bounds checked.
+function(trevik_test_program target)
+  set_target_properties(${target} PROPERTIES TREVIK_TEST_CODE ON)
+  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest_main)
+  trevik_test_code_flags(${target})
+  target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+  target_precompile_headers(${target} REUSE_FROM test_headers)
 endfunction()
 
 # trevik_test(<target> [TOOLS_ONLY] SOURCES ... LIBS ... [TOOLS <macro>=<target> ...])
@@ -110,8 +122,7 @@ function(trevik_test target)
 
   if(unit_sources)
     add_executable(${target} ${unit_sources})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main)
-    trevik_test_code_flags(${target})
+    trevik_test_program(${target} ${ARG_LIBS})
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${target})
     set(tools_target ${target}_e2e)
   else()
@@ -122,8 +133,7 @@ function(trevik_test target)
     return()
   endif()
   add_executable(${tools_target} ${tool_sources})
-  target_link_libraries(${tools_target} PRIVATE ${ARG_LIBS} GTest::gtest_main)
-  trevik_test_code_flags(${tools_target})
+  trevik_test_program(${tools_target} ${ARG_LIBS})
   foreach(tool IN LISTS ARG_TOOLS)
     string(REPLACE "=" ";" pair ${tool})
     list(GET pair 0 macro)
@@ -134,4 +144,48 @@ function(trevik_test target)
   endforeach()
   gtest_discover_tests(${tools_target} DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS tools_${tools_target})
+endfunction()
+
+# trevik_compiles_with_pkgconfig(<target> <var>): whether the target
+# compiles with the flags of a pkg-config library (GTK, X11), directly or
+# through the libraries it links. Those flags (-pthread) define macros a
+# shared precompiled header must not differ in.
+function(trevik_compiles_with_pkgconfig target var)
+  set(found OFF)
+  foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    get_target_property(libs ${target} ${property})
+    foreach(lib IN LISTS libs)
+      if(lib MATCHES "^PkgConfig::")
+        set(found ON)
+      elseif(TARGET ${lib} AND NOT lib MATCHES "::")
+        trevik_compiles_with_pkgconfig(${lib} nested)
+        if(nested)
+          set(found ON)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# trevik_share_code_headers(<folder>...): the standard headers the suite's
+# own code includes nearly everywhere, precompiled once per build for every
+# library and executable in the folders but the test programs (which share
+# theirs, see testkit/) and those built with a pkg-config library's flags.
+# Parsing them is most of a small file's compile.
+function(trevik_share_code_headers)
+  add_library(code_headers OBJECT ${PROJECT_SOURCE_DIR}/cmake/code_headers.cpp)
+  target_precompile_headers(code_headers PRIVATE
+    <algorithm> <cstdint> <cstring> <functional> <memory> <string> <string_view> <vector>)
+  foreach(folder IN LISTS ARGN)
+    get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(test_code ${target} TREVIK_TEST_CODE)
+      trevik_compiles_with_pkgconfig(${target} pkgconfig)
+      if(type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" AND NOT test_code AND NOT pkgconfig)
+        target_precompile_headers(${target} REUSE_FROM code_headers)
+      endif()
+    endforeach()
+  endforeach()
 endfunction()

@@ -13,7 +13,7 @@ std::string dump(DigitStyle style, std::string_view in, std::size_t block) {
   return convert_in_blocks(Dumper(style), in, block);
 }
 
-struct Case {
+struct DumpCase {
   DigitStyle style;
   std::string in;
   std::string want;
@@ -30,7 +30,7 @@ const char* name_of(DigitStyle style) {
   return "?";
 }
 
-void check(const Case& c) {
+void check(const DumpCase& c) {
   // Blocks of 1, 2 and 3 put every b2dump line end and every w16dump word
   // across a block edge.
   for (std::size_t block : {1u, 2u, 3u, 4096u})
@@ -40,7 +40,7 @@ void check(const Case& c) {
 
 TEST(Dumper, UnitTextsOfEachStyle) {
   using std::string_literals::operator""s;
-  const Case cases[] = {
+  const DumpCase cases[] = {
       {DigitStyle::kHex, "\x41\x0A\xFF", " 41 0A FF"},
       {DigitStyle::kDecimal, "\x41\x0A\xFF", " 065 010 255"},
       {DigitStyle::kBinary, "\x41\x0A\xFF", " 01000001 00001010 11111111"},
@@ -55,7 +55,7 @@ TEST(Dumper, UnitTextsOfEachStyle) {
       {DigitStyle::kHex, "", ""},
       {DigitStyle::kBinary, "", ""},
   };
-  for (const Case& c : cases) check(c);
+  for (const DumpCase& c : cases) check(c);
 }
 
 TEST(Dumper, BinaryEndsEveryEighthUnitWithCrLf) {
@@ -63,22 +63,22 @@ TEST(Dumper, BinaryEndsEveryEighthUnitWithCrLf) {
       " 00000000 00000001 00000010 00000011 00000100 00000101 00000110 00000111\r\n";
   ASSERT_EQ(line.size(), 74u);
   const std::string eight("\x00\x01\x02\x03\x04\x05\x06\x07", 8);
-  const Case cases[] = {
+  const DumpCase cases[] = {
       {DigitStyle::kBinary, eight, line},
       {DigitStyle::kBinary, eight + "\x80", line + " 10000000"},
       {DigitStyle::kBinary, eight + eight, line + line},
   };
-  for (const Case& c : cases) check(c);
+  for (const DumpCase& c : cases) check(c);
   EXPECT_EQ(dump(DigitStyle::kBinary, eight + "\x80", 4096).size(), 83u);
 }
 
 TEST(Dumper, OddWordInputEndsWithZeroHighByte) {
-  const Case cases[] = {
+  const DumpCase cases[] = {
       {DigitStyle::kWordHex, "\xAB", " 00AB"},
       {DigitStyle::kWordHex, "\x34\x12\xAB", " 1234 00AB"},
       {DigitStyle::kWordHex, "\xFF\xFF\x01", " FFFF 0001"},
   };
-  for (const Case& c : cases) check(c);
+  for (const DumpCase& c : cases) check(c);
 }
 
 }  // namespace

@@ -35,6 +35,26 @@ std::vector<std::string> sorted_by(const Order& order, std::vector<std::string> 
   return lines;
 }
 
+// Whether `got` is what sorted_by(order, lines) gives, where `bytewise` is
+// `lines` sorted by their bytes: the order compares only identical lines
+// equal, so that is a permutation of the lines in which each line comes no
+// later than the next. Checked so, it costs one comparison of the order
+// per line rather than a whole sort of them for every order, which keeps
+// these tests quick in the thread-checking build.
+bool sorted_as(const Order& order, const std::vector<std::string>& got,
+               const std::vector<std::string>& bytewise) {
+  for (std::size_t i = 1; i < got.size(); ++i)
+    if (order.compare_lines(got[i - 1], got[i]) > 0) return false;
+  std::vector<std::string> same = got;
+  std::sort(same.begin(), same.end());
+  return same == bytewise;
+}
+
+std::vector<std::string> bytewise(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 std::string random_text(std::mt19937& rnd, std::size_t max_length, std::string_view alphabet) {
   std::string text(rnd() % (max_length + 1), ' ');
   for (char& ch : text) ch = alphabet[rnd() % alphabet.size()];
@@ -83,23 +103,27 @@ std::vector<OrderCase> all_orders() {
 }
 
 TEST(EntrySort, SortsAsTheOrderDoes) {
-  for (const std::vector<std::string>& lines : sort_inputs())
+  for (const std::vector<std::string>& lines : sort_inputs()) {
+    const std::vector<std::string> plain = bytewise(lines);
     for (const OrderCase& c : all_orders()) {
       const Order order(c.column, c.ignore_case, c.kamenicky, c.reverse);
       Group group(order, lines);
       EntrySort sort(order, group.arena);
       sort.sort(group.entries.data(), group.entries.data() + group.entries.size());
-      EXPECT_TRUE(group.texts(group.entries.data(), group.entries.data() + group.entries.size()) ==
-                  sorted_by(order, lines))
+      EXPECT_TRUE(sorted_as(
+          order, group.texts(group.entries.data(), group.entries.data() + group.entries.size()),
+          plain))
           << lines.size() << " lines, column " << c.column << " I" << c.ignore_case << " K"
           << c.kamenicky << " reverse " << c.reverse;
     }
+  }
 }
 
 // The buckets, taken in order as they become ready, are the sorted group,
 // whether the caller sorts them all or a helper thread takes its share.
 TEST(BucketSort, ReadyBucketsInOrderAreTheSortedGroup) {
-  for (const std::vector<std::string>& lines : sort_inputs())
+  for (const std::vector<std::string>& lines : sort_inputs()) {
+    const std::vector<std::string> plain = bytewise(lines);
     for (unsigned threads : {1u, 2u})
       for (bool reverse : {false, true}) {
         const Order order(0, false, true, reverse);
@@ -114,9 +138,10 @@ TEST(BucketSort, ReadyBucketsInOrderAreTheSortedGroup) {
           const BucketSort::Bucket& b = buckets.ready(i);
           for (std::string& text : group.texts(b.first, b.last)) got.push_back(std::move(text));
         }
-        EXPECT_TRUE(got == sorted_by(order, lines))
+        EXPECT_TRUE(sorted_as(order, got, plain))
             << lines.size() << " lines, " << threads << " threads, reverse " << reverse;
       }
+  }
 }
 
 // A writer that fails stops at its first bucket; the helper is stopped and

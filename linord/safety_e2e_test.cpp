@@ -30,7 +30,7 @@ namespace {
 
 using testkit::crlf;
 
-const std::string kExe = LINORD_EXE;
+const std::string kLinord = LINORD_EXE;
 
 // Every entry of a folder with what identifies it: its type and bytes, the
 // target of a link, the mode of anything.
@@ -69,7 +69,7 @@ std::string head(const std::string& in, const std::string& out) {
 // on would hold it for ever. Status 124 means it was stopped.
 testkit::RunResult run_bounded(const testkit::ScratchDir& dir,
                                const std::vector<std::string>& args) {
-  std::vector<std::string> bounded = {"-s", "KILL", "10", kExe};
+  std::vector<std::string> bounded = {"-s", "KILL", "10", kLinord};
   bounded.insert(bounded.end(), args.begin(), args.end());
   return dir.run("/usr/bin/timeout", bounded);
 }
@@ -211,7 +211,7 @@ TEST(LinordSafety, UnfitWorkFilesAreLeftAloneOrRefused) {
   for (const Case& c : cases) {
     if (c.needs_root && geteuid() != 0) continue;  // giving a file away needs root
     for (bool spills : {false, true}) {
-      if (spills && testkit::sanitized(kExe)) continue;  // no sanitizer runs under ulimit -v
+      if (spills && testkit::sanitized(kLinord)) continue;  // no sanitizer runs under ulimit -v
       SCOPED_TRACE(c.label + (spills ? ", lines that need the work files" : ", a few lines"));
       testkit::ScratchDir dir;
       dir.write("in.txt", spills ? big : lines);
@@ -222,7 +222,7 @@ TEST(LinordSafety, UnfitWorkFilesAreLeftAloneOrRefused) {
       testkit::RunOptions options;
       if (spills) options.shell_prefix = kSpill;
       auto r =
-          dir.run("/usr/bin/timeout", {"-s", "KILL", "10", kExe, "in.txt", "out.txt"}, options);
+          dir.run("/usr/bin/timeout", {"-s", "KILL", "10", kLinord, "in.txt", "out.txt"}, options);
       auto after = snapshot(dir.path());
       if (spills) {
         EXPECT_EQ(r.status, 1);
@@ -252,7 +252,7 @@ pid_t start_holding_run(const testkit::ScratchDir& dir, int* reader) {
   testkit::StartOptions limited;
   limited.cwd = dir.path();
   limited.address_space_kib = kSpillKib;
-  const pid_t pid = testkit::start(kExe, {"in.txt", "out"}, limited);
+  const pid_t pid = testkit::start(kLinord, {"in.txt", "out"}, limited);
   // Until the run opens its end, a read would find no writer and return 0.
   pollfd ready{*reader, POLLIN, 0};
   EXPECT_EQ(poll(&ready, 1, 60000), 1) << "the run wrote nothing";
@@ -276,7 +276,7 @@ std::string read_to_end(int fd) {
 // their names, the user's alone (whatever the umask, and a leftover one
 // too), and its result comes out whole.
 TEST(LinordSafety, RunsBesideARunThatHoldsTheWorkFiles) {
-  if (testkit::sanitized(kExe)) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
+  if (testkit::sanitized(kLinord)) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   std::string in, sorted;
   scrambled_lines(&in, &sorted);
   testkit::ScratchDir dir;
@@ -299,7 +299,8 @@ TEST(LinordSafety, RunsBesideARunThatHoldsTheWorkFiles) {
   dir.write("more.txt", in);
   testkit::RunOptions options;
   options.shell_prefix = kSpill;
-  auto late = dir.run("/usr/bin/timeout", {"-s", "KILL", "10", kExe, "more.txt", "m.txt"}, options);
+  auto late =
+      dir.run("/usr/bin/timeout", {"-s", "KILL", "10", kLinord, "more.txt", "m.txt"}, options);
   EXPECT_EQ(late.status, 1);
   EXPECT_TRUE(
       ends_with(late.out, after_progress("LINORD.TMP and LINORD.SEK are in use by another LINORD "
@@ -326,7 +327,7 @@ TEST(LinordSafety, RunsBesideARunThatHoldsTheWorkFiles) {
 // A run stopped by any of the signals a user sends while it holds its
 // work files removes them and ends by that signal.
 TEST(LinordSafety, StoppedWhileHoldingTheWorkFilesLeavesNone) {
-  if (testkit::sanitized(kExe)) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
+  if (testkit::sanitized(kLinord)) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   std::string in, sorted;
   scrambled_lines(&in, &sorted);
   const rlimit no_core = {0, 0};  // SIGQUIT would leave a core file
@@ -370,7 +371,8 @@ TEST(LinordSafety, AFolderTheUserMayNotWrite) {
        "LINORD.TMP: Permission denied\r\n"},
   };
   for (const Case& c : cases) {
-    if (c.status != 0 && testkit::sanitized(kExe)) continue;  // no sanitizer runs under ulimit -v
+    if (c.status != 0 && testkit::sanitized(kLinord))
+      continue;  // no sanitizer runs under ulimit -v
     SCOPED_TRACE(c.label);
     dir.write("in.txt", c.in);
     const auto before = snapshot(dir.path());
@@ -378,7 +380,7 @@ TEST(LinordSafety, AFolderTheUserMayNotWrite) {
     options.cwd = dir.path();
     if (c.status != 0) options.shell_prefix = kSpill;
     auto r = testkit::run("/usr/bin/setpriv",
-                          {"--reuid=65534", "--regid=65534", "--clear-groups", kExe, "in.txt",
+                          {"--reuid=65534", "--regid=65534", "--clear-groups", kLinord, "in.txt",
                            dir.file("results/s.txt")},
                           options);
     EXPECT_EQ(r.status, c.status);
@@ -400,14 +402,14 @@ TEST(LinordSafety, AFolderTheUserMayNotWrite) {
 // moved to a file of their own, named in the run's last message; a later
 // run in that folder leaves that file alone, and it sorts like any other.
 TEST(LinordSafety, KeptLinesOfAFailedStreamSurviveLaterRuns) {
-  if (testkit::sanitized(kExe)) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
+  if (testkit::sanitized(kLinord)) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   testkit::ScratchDir dir;
   std::string in, sorted;
   scrambled_lines(&in, &sorted);
   testkit::RunOptions options;
   options.shell_prefix = "ulimit -v 9000;";
   options.stdin_data = in;
-  auto r = dir.run(kExe, {"/dev/stdin", "/dev/full"}, options);
+  auto r = dir.run(kLinord, {"/dev/stdin", "/dev/full"}, options);
   EXPECT_EQ(r.status, 1);
   const std::string said = "The lines read so far are kept, sorted in parts, in ";
   const std::string::size_type at = r.out.rfind(said);
@@ -424,9 +426,9 @@ TEST(LinordSafety, KeptLinesOfAFailedStreamSurviveLaterRuns) {
   EXPECT_FALSE(dir.exists("LINORD.SEK"));
 
   dir.write("other.txt", "y\nx\n");
-  EXPECT_EQ(dir.run(kExe, {"other.txt"}).status, 0);
+  EXPECT_EQ(dir.run(kLinord, {"other.txt"}).status, 0);
   EXPECT_EQ(dir.read(kept), kept_lines);
-  r = dir.run(kExe, {kept, "rescued.txt"});
+  r = dir.run(kLinord, {kept, "rescued.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(dir.read("rescued.txt") == sorted);
 }
@@ -460,7 +462,7 @@ TEST(LinordSafety, TextModeNeverDropsBytesOfASourceSortedOntoItself) {
     SCOPED_TRACE(c.label);
     testkit::ScratchDir dir;
     dir.write("z.txt", c.in);
-    auto r = dir.run(kExe, {"z.txt", "z.txt"});
+    auto r = dir.run(kLinord, {"z.txt", "z.txt"});
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(dir.read("z.txt"), c.file_after);
     if (c.status == 1) {
@@ -473,7 +475,7 @@ TEST(LinordSafety, TextModeNeverDropsBytesOfASourceSortedOntoItself) {
   // Into another file: sorted as text, with the count of bytes left out.
   testkit::ScratchDir dir;
   dir.write("z.txt", tail + std::string("c\0de\n", 5));
-  auto r = dir.run(kExe, {"z.txt", "s.txt"});
+  auto r = dir.run(kLinord, {"z.txt", "s.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("s.txt"), "alpha\r\nzeta\r\n");
   EXPECT_EQ(r.err,
@@ -485,7 +487,7 @@ TEST(LinordSafety, TextModeNeverDropsBytesOfASourceSortedOntoItself) {
 TEST(LinordSafety, DroppedBytesAfterZeroAreCounted) {
   testkit::ScratchDir dir;
   dir.write("z.txt", std::string("b\na\0xyz\nc\0\n", 11));
-  auto r = dir.run(kExe, {"z.txt", "s.txt"});
+  auto r = dir.run(kLinord, {"z.txt", "s.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("s.txt"), "a\r\nb\r\nc\r\n");
   EXPECT_EQ(r.err,
@@ -501,7 +503,7 @@ int run_and_signal(const testkit::ScratchDir& dir, const std::vector<std::string
   testkit::StartOptions limited;
   limited.cwd = dir.path();
   limited.address_space_kib = 9000;
-  const pid_t pid = testkit::start(kExe, args, limited);
+  const pid_t pid = testkit::start(kLinord, args, limited);
   std::this_thread::sleep_for(delay);
   kill(pid, sig);
   return testkit::wait_status(pid);
@@ -513,7 +515,7 @@ int run_and_signal(const testkit::ScratchDir& dir, const std::vector<std::string
 // hidden replacement or work file is left. A signal that comes once the
 // result is in place leaves the whole result.
 TEST(LinordSafety, InterruptedRunsLeaveEveryFileAsItWas) {
-  if (testkit::sanitized(kExe))
+  if (testkit::sanitized(kLinord))
     GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
   std::string in, sorted;
   scrambled_lines(&in, &sorted);
@@ -569,7 +571,7 @@ TEST(LinordSafety, EarlyFailureKeepsTheDestinationAndNamesWhatFailed) {
   testkit::RunOptions options;
   options.stdin_data = "b\na\n";
   options.env = {"TMPDIR=/nonexistent"};
-  auto r = dir.run(kExe, {"/dev/stdin", "o.txt"}, options);
+  auto r = dir.run(kLinord, {"/dev/stdin", "o.txt"}, options);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, head("/dev/stdin", "o.txt") + crlf("Reading source file... \n"));
   EXPECT_EQ(r.err, "/nonexistent: No such file or directory\r\n");

@@ -42,13 +42,13 @@ struct Fixture {
 };
 
 // A run of each console tool that succeeds with a normal standard output.
-struct Case {
+struct ToolRun {
   std::string tool;
   std::vector<std::string> args;
   std::string stdin_data;
 };
 
-std::vector<Case> working_runs() {
+std::vector<ToolRun> working_runs() {
   return {
       {"LINORD", {"in", "out"}, ""},
       {"RASTOR", {"s.scr"}, ""},
@@ -74,7 +74,7 @@ std::vector<Case> working_runs() {
 TEST(EveryTool, WorkingRunsSucceedOnAnOrdinaryConsole) {
   // The runs below must be sound to begin with, or the failures they are
   // made to meet would prove nothing (ddmodes has no display here).
-  for (const Case& c : working_runs()) {
+  for (const ToolRun& c : working_runs()) {
     if (c.tool == "ddmodes") continue;
     Fixture f;
     testkit::RunOptions options;
@@ -86,7 +86,7 @@ TEST(EveryTool, WorkingRunsSucceedOnAnOrdinaryConsole) {
 
 TEST(EveryTool, FullStandardOutputEndsWithStatusOneAndOneLine) {
   std::vector<std::string> covered;
-  for (const Case& c : working_runs()) {
+  for (const ToolRun& c : working_runs()) {
     Fixture f;
     testkit::RunOptions options;
     options.stdin_data = c.stdin_data;
@@ -111,7 +111,7 @@ TEST(EveryTool, FullStandardOutputEndsWithStatusOneAndOneLine) {
 }
 
 TEST(EveryTool, FullOutputFileEndsWithStatusOneAndTheReason) {
-  for (const Case& c : working_runs()) {
+  for (const ToolRun& c : working_runs()) {
     Fixture f;
     std::vector<std::string> args = c.args;
     // Tools that name their output themselves write it through a link.
