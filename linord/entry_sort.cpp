@@ -177,25 +177,84 @@ bool BucketSort::split(Entry* first, Entry* last) {
   return true;
 }
 
-void BucketSort::start_helper(unsigned threads) {
+BucketSort::~BucketSort() {
+  // A helper waiting for the caller to move on would wait for ever: it is
+  // stopped and woken before its owner joins it.
+  stop_.store(true, std::memory_order_relaxed);
+  asked_.fetch_add(1, std::memory_order_release);
+  asked_.notify_all();
+}
+
+void BucketSort::start_helper(unsigned threads, Finish* finish, std::size_t ahead) {
+  finish_ = finish;
+  ahead_ = std::max<std::size_t>(ahead, 1);
   if (threads < 2 || buckets_.size() < 2) return;
   helper_.start(helper_job_);
 }
 
-void BucketSort::HelperJob::operator()() const {
+const BucketSort::Bucket& BucketSort::ready(std::size_t i) {
+  std::size_t limit = kNoLimit;
+  if (finish_) {
+    asked_.store(i, std::memory_order_release);
+    asked_.notify_one();
+    limit = i + ahead_;
+  }
+  while (!done_[i].load(std::memory_order_acquire))
+    if (!sort_next(caller_scratch_, limit)) done_[i].wait(false, std::memory_order_acquire);
+  return buckets_[i];
+}
+
+void BucketSort::help() {
   // Once told to stop, the helper leaves the remaining buckets alone.
-  while (!sort->stop_.load(std::memory_order_relaxed) && sort->sort_next(sort->helper_scratch_)) {
+  while (!stop_.load(std::memory_order_relaxed)) {
+    if (!finish_) {
+      if (!sort_next(helper_scratch_, kNoLimit)) return;
+      continue;
+    }
+    const std::size_t asked = asked_.load(std::memory_order_acquire);
+    if (sort_next(helper_scratch_, asked + ahead_)) continue;
+    if (next_.load(std::memory_order_relaxed) >= buckets_.size()) return;
+    // Too far ahead of the caller: wait until it asks for a later bucket
+    // (or leaves).
+    asked_.wait(asked, std::memory_order_acquire);
   }
 }
 
-bool BucketSort::sort_next(EntrySort::Scratch& scratch) {
-  const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-  if (i >= buckets_.size()) return false;
-  const Bucket& b = buckets_[i];
-  sort_.sort(b.first, b.last, scratch, 0, b.known);
+bool BucketSort::sort_next(EntrySort::Scratch& scratch, std::size_t limit) {
+  std::size_t i = next_.load(std::memory_order_relaxed);
+  do {
+    if (i >= buckets_.size() || i >= limit) return false;
+  } while (!next_.compare_exchange_weak(i, i + 1, std::memory_order_relaxed));
+  sort_bucket(i, scratch);
   done_[i].store(true, std::memory_order_release);
   done_[i].notify_one();
   return true;
+}
+
+void BucketSort::sort_bucket(std::size_t i, EntrySort::Scratch& scratch) {
+  const Bucket& b = buckets_[i];
+  if (!finish_) {
+    sort_.sort(b.first, b.last, scratch, 0, b.known);
+    return;
+  }
+  // A large bucket whose entries share one prefix byte is spread by the
+  // second, as its sort would begin, and each part is sorted and finished
+  // in turn: the records a part's sort has just read are still in cache
+  // when they are finished.
+  if (b.known == 1 && static_cast<std::size_t>(b.last - b.first) > kPart) {
+    EntrySort::Bounds parts;
+    sort_.partition(b.first, b.last, 0, parts);
+    for (int j = 0; j < 256; ++j) {
+      if (parts[j] == parts[j + 1]) continue;
+      Entry* first = b.first + parts[j];
+      Entry* last = b.first + parts[j + 1];
+      sort_.sort(first, last, scratch, 0, 2);
+      finish_->piece(i, b, first, last);
+    }
+    return;
+  }
+  sort_.sort(b.first, b.last, scratch, 0, b.known);
+  finish_->piece(i, b, b.first, b.last);
 }
 
 }  // namespace linord
