@@ -123,6 +123,9 @@ bool BucketBytes::grow(Buffer& b, std::size_t more) const {
   (void)b.bytes.release();
   b.bytes.reset(p);
   b.capacity = want;
+  // Written and read in order, but a few MiB each: huge pages spare the
+  // address translation a miss every 4 KiB.
+  prefer_huge_pages(p, want);
   return true;
 }
 
@@ -173,7 +176,13 @@ void BucketBytes::piece(std::size_t i, const BucketSort::Bucket& bucket, const E
     }
     char* out = b.bytes.get();
     for (const Entry* end = e + run; e != end; ++e) {
-      if (last - e > kAhead) __builtin_prefetch(arena_.record(e[kAhead].ref));
+      // A text often spans two cache lines, and the sort read only its
+      // first: its length, read a little ahead, tells where it ends.
+      if (last - e > 2 * kAhead) __builtin_prefetch(arena_.record(e[2 * kAhead].ref));
+      if (last - e > kAhead) {
+        const unsigned char* ahead = arena_.record(e[kAhead].ref);
+        __builtin_prefetch(ahead + ahead[0]);
+      }
       const unsigned char* rec = arena_.record(e->ref);
       if (!delete_same_ || !b.last || !same_text(b.last, rec)) {
         b.last = rec;
