@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -80,6 +81,7 @@ std::string sorted_output(const Order& order, std::vector<std::string> lines, bo
 }
 
 struct GroupsRun {
+  Outcome outcome;
   std::string out, work, console;
   std::vector<std::uint64_t> class_starts;  // of every segment, when spilled
 };
@@ -90,7 +92,8 @@ struct GroupsRun {
 // to a work file, noting their classes.
 GroupsRun sort_groups(const std::vector<std::string>& lines, const Order& order, bool delete_same,
                       unsigned threads, std::size_t output_limit,
-                      std::uint64_t budget = std::uint64_t{1} << 30) {
+                      std::uint64_t budget = std::uint64_t{1} << 30,
+                      const char* out_path = nullptr) {
   testkit::ScratchDir dir;
   std::string input;
   for (const std::string& line : lines) input += line + "\n";
@@ -98,7 +101,7 @@ GroupsRun sort_groups(const std::vector<std::string>& lines, const Order& order,
   dir.write("out", "");
   dir.write("work", "");
   const int in_fd = ::open(dir.file("in").c_str(), O_RDONLY);
-  const int out_fd = ::open(dir.file("out").c_str(), O_WRONLY);
+  const int out_fd = ::open(out_path ? out_path : dir.file("out").c_str(), O_WRONLY);
   const int work_fd = ::open(dir.file("work").c_str(), O_WRONLY);
   EXPECT_TRUE(in_fd >= 0 && out_fd >= 0 && work_fd >= 0);
   Recorder console;
@@ -115,8 +118,10 @@ GroupsRun sort_groups(const std::vector<std::string>& lines, const Order& order,
     GroupsOutcome result = run_groups(
         settings, state, source, dest, [&work](Outcome*) { return &work; },
         [](std::uint64_t) { return 0; }, &classes);
-    EXPECT_FALSE(result.outcome.failed());
-    EXPECT_TRUE(dest.flush() && work.flush());
+    run.outcome = result.outcome;
+    if (!result.outcome.failed()) {
+      EXPECT_TRUE(dest.flush() && work.flush());
+    }
     if (result.spilled) {
       EXPECT_TRUE(classes.usable());
       for (std::size_t seg = 0; seg < classes.segments(); ++seg)
@@ -146,6 +151,7 @@ TEST(RunGroups, BuiltBucketsWriteWhatTheOrderSorts) {
       const std::string want = sorted_output(order, lines, delete_same);
       for (unsigned threads : {1u, 2u}) {
         const GroupsRun run = sort_groups(lines, order, delete_same, threads, kWhateverFits);
+        EXPECT_FALSE(run.outcome.failed());
         EXPECT_TRUE(run.out == want)
             << "column " << column << " switches " << switches << ", " << threads << " threads";
         EXPECT_TRUE(run.work.empty());
@@ -166,6 +172,7 @@ TEST(RunGroups, BucketsNotBuiltWriteTheSame) {
       const GroupsRun built = sort_groups(lines, order, delete_same, 2, kWhateverFits);
       const GroupsRun some = sort_groups(lines, order, delete_same, 2, 64 << 10);
       const GroupsRun none = sort_groups(lines, order, delete_same, 2, 0);
+      EXPECT_FALSE(built.outcome.failed() || some.outcome.failed() || none.outcome.failed());
       EXPECT_TRUE(built.out == want);
       EXPECT_TRUE(some.out == want);
       EXPECT_TRUE(none.out == want);
@@ -183,6 +190,25 @@ TEST(RunGroups, BucketsNotBuiltWriteTheSame) {
       EXPECT_EQ(spilled.class_starts, spilled_none.class_starts);
       EXPECT_EQ(spilled.console, spilled_none.console);
     }
+}
+
+// A full disk stops the group where it stops the writing of its lines one
+// by one: the same failure, errno and console; the helper, stopped while
+// it may wait for the writer, is joined before the group's memory goes.
+TEST(RunGroups, FullDiskStopsBuiltBucketsAsTheLinesOneByOne) {
+  const std::vector<std::string> lines = bucket_lines();
+  const Order order(0, false, false, false);
+  for (unsigned threads : {1u, 2u}) {
+    const GroupsRun built = sort_groups(lines, order, false, threads, kWhateverFits,
+                                        std::uint64_t{1} << 30, "/dev/full");
+    const GroupsRun none =
+        sort_groups(lines, order, false, threads, 0, std::uint64_t{1} << 30, "/dev/full");
+    EXPECT_EQ(built.outcome.failure, Failure::kWrite);
+    EXPECT_EQ(built.outcome.error, ENOSPC);
+    EXPECT_EQ(built.outcome.name, "out");
+    EXPECT_EQ(none.outcome.failure, Failure::kWrite);
+    EXPECT_EQ(built.console, none.console);
+  }
 }
 
 }  // namespace
