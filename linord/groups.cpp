@@ -139,8 +139,9 @@ bool BucketBytes::begin(Buffer& b, std::size_t i, std::size_t entries) const {
   b.marks.clear();
   b.classes.clear();
   // Lines are mostly near the group's mean; a bucket of longer ones grows.
-  // One that would not fit even with empty lines is left alone at once.
-  if (entries > limit_ / 2 || !grow(b, std::min(entries * bytes_per_line_, limit_))) return false;
+  // One that would not fit with lines of that mean is left alone at once,
+  // before it takes the memory.
+  if (entries > limit_ / bytes_per_line_ || !grow(b, entries * bytes_per_line_)) return false;
   if (!try_memory([&] {
         b.marks.reserve(entries / kProgressStep + 2);
         if (note_classes_) b.classes.reserve(16);

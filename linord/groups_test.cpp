@@ -159,10 +159,10 @@ TEST(RunGroups, BuiltBucketsWriteWhatTheOrderSorts) {
     }
 }
 
-// Buckets whose bytes may not be built ahead (too large for the limit, or
-// none at all) are written from their records: the same bytes, the same
-// progress lines with the same counts, the same class starts in the work
-// file.
+// Buckets whose bytes may not be built ahead are written from their
+// records: the same bytes, the same progress lines with the same counts,
+// the same class starts in the work file. The limit refuses every bucket,
+// or only the one of long lines, found too large halfway through.
 TEST(RunGroups, BucketsNotBuiltWriteTheSame) {
   const std::vector<std::string> lines = bucket_lines();
   for (bool delete_same : {false, true})
@@ -170,7 +170,7 @@ TEST(RunGroups, BucketsNotBuiltWriteTheSame) {
       const Order order(0, true, false, reverse);
       const std::string want = sorted_output(order, lines, delete_same);
       const GroupsRun built = sort_groups(lines, order, delete_same, 2, kWhateverFits);
-      const GroupsRun some = sort_groups(lines, order, delete_same, 2, 64 << 10);
+      const GroupsRun some = sort_groups(lines, order, delete_same, 2, 400 << 10);
       const GroupsRun none = sort_groups(lines, order, delete_same, 2, 0);
       EXPECT_FALSE(built.outcome.failed() || some.outcome.failed() || none.outcome.failed());
       EXPECT_TRUE(built.out == want);
