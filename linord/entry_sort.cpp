@@ -143,7 +143,7 @@ void EntrySort::spread(Keyed* keys, Keyed* spare, std::size_t n, int shift) cons
       spread(keys + start[i], spare + start[i], start[i + 1] - start[i], shift - 8);
 }
 
-bool BucketSort::split(Entry* first, Entry* last) {
+bool BucketSort::split(Entry* first, Entry* last, bool fine) {
   const std::size_t n = static_cast<std::size_t>(last - first);
   if (!try_memory([this] { buckets_.reserve(256); })) return false;
   EntrySort::Bounds top;
@@ -154,9 +154,10 @@ bool BucketSort::split(Entry* first, Entry* last) {
     Entry* e = first + top[i + 1];
     if (b == e) continue;
     // A bucket that would keep one thread busy for long is split once
-    // more, so that the two threads finish close together.
-    if (static_cast<std::size_t>(e - b) > n / 32 &&
-        static_cast<std::size_t>(e - b) > EntrySort::kSmall) {
+    // more, so that the two threads finish close together; so is one
+    // larger than a cache holds, where the caller finishes buckets.
+    const auto size = static_cast<std::size_t>(e - b);
+    if ((size > n / 32 && size > EntrySort::kSmall) || (fine && size > kFine)) {
       EntrySort::Bounds sub;
       sort_.partition(b, e, 0, sub);
       for (int j = 0; j < 256; ++j)
@@ -233,28 +234,8 @@ bool BucketSort::sort_next(EntrySort::Scratch& scratch, std::size_t limit) {
 
 void BucketSort::sort_bucket(std::size_t i, EntrySort::Scratch& scratch) {
   const Bucket& b = buckets_[i];
-  if (!finish_) {
-    sort_.sort(b.first, b.last, scratch, 0, b.known);
-    return;
-  }
-  // A large bucket whose entries share one prefix byte is spread by the
-  // second, as its sort would begin, and each part is sorted and finished
-  // in turn: the records a part's sort has just read are still in cache
-  // when they are finished.
-  if (b.known == 1 && static_cast<std::size_t>(b.last - b.first) > kPart) {
-    EntrySort::Bounds parts;
-    sort_.partition(b.first, b.last, 0, parts);
-    for (int j = 0; j < 256; ++j) {
-      if (parts[j] == parts[j + 1]) continue;
-      Entry* first = b.first + parts[j];
-      Entry* last = b.first + parts[j + 1];
-      sort_.sort(first, last, scratch, 0, 2);
-      finish_->piece(i, b, first, last);
-    }
-    return;
-  }
   sort_.sort(b.first, b.last, scratch, 0, b.known);
-  finish_->piece(i, b, b.first, b.last);
+  if (finish_) finish_->finish(i, b);
 }
 
 }  // namespace linord

@@ -111,19 +111,20 @@ class BucketSort {
     int known;  // prefix bytes the bucket's entries share
   };
 
-  /// Takes each sorted bucket on the thread that sorted it: in pieces of
-  /// consecutive entries in output order, the first beginning at the
-  /// bucket's first entry and the last ending at its last. Pieces are small
-  /// enough for their records to be still in cache. Two threads may call
-  /// it at once, for different buckets.
+  /// Takes each sorted bucket on the thread that sorted it, right after
+  /// its sort. Two threads may call it at once, for different buckets.
   class Finish {
    public:
-    virtual void piece(std::size_t i, const Bucket& bucket, const Entry* first,
-                       const Entry* last) = 0;
+    virtual void finish(std::size_t i, const Bucket& bucket) = 0;
 
    protected:
     ~Finish() = default;
   };
+
+  /// Buckets of more entries than this are split once more where the
+  /// caller finishes them: then a bucket's records, just read by its sort,
+  /// are still in cache when it is finished.
+  static constexpr std::size_t kFine = 4096;
 
   explicit BucketSort(const EntrySort& sort) : sort_(sort) {}
   BucketSort(const BucketSort&) = delete;
@@ -131,8 +132,9 @@ class BucketSort {
   ~BucketSort();
 
   /// Splits the entries into buckets; false when the bookkeeping cannot be
-  /// had, and the caller then sorts on its own.
-  bool split(Entry* first, Entry* last);
+  /// had, and the caller then sorts on its own. `fine` asks for buckets of
+  /// at most about kFine entries, for a caller that finishes them.
+  bool split(Entry* first, Entry* last, bool fine = false);
   /// Starts the helper thread when `threads` allows a second one. Without
   /// one (or when no thread can be had) the caller sorts every bucket.
   /// With `finish`, every bucket goes to it as it is sorted, and no thread
@@ -153,8 +155,6 @@ class BucketSort {
   // 1 MiB leaves ample room, also for the sanitizers' larger frames.
   static constexpr std::size_t kHelperStack = std::size_t{1} << 20;
   static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
-  // A bucket of more entries than this is sorted and finished in parts.
-  static constexpr std::size_t kPart = 4096;
 
   // Sorts the next bucket nobody has taken, if it lies before `limit`;
   // false when there is none such.

@@ -83,17 +83,13 @@ std::vector<OrderCase> all_orders() {
 }
 
 // What a caller that has its buckets finished on the sorting threads
-// keeps: how many entries each bucket handed over, and whether its pieces
-// followed one another from its first entry on.
+// keeps: how many entries each bucket had when it was finished.
 struct CountingFinish final : BucketSort::Finish {
-  explicit CountingFinish(std::size_t buckets) : entries(buckets), in_turn(buckets, 1) {}
-  void piece(std::size_t i, const BucketSort::Bucket& bucket, const Entry* first,
-             const Entry* last) override {
-    if (first != bucket.first + entries[i]) in_turn[i] = 0;
-    entries[i] += static_cast<std::size_t>(last - first);
+  explicit CountingFinish(std::size_t buckets) : entries(buckets) {}
+  void finish(std::size_t i, const BucketSort::Bucket& bucket) override {
+    entries[i] += static_cast<std::size_t>(bucket.last - bucket.first);
   }
   std::vector<std::size_t> entries;
-  std::vector<char> in_turn;  // not bits: two threads write their own
 };
 
 TEST(EntrySort, SortsAsTheOrderDoes) {
@@ -112,7 +108,8 @@ TEST(EntrySort, SortsAsTheOrderDoes) {
 
 // The buckets, taken in order as they become ready, are the sorted group,
 // whether the caller sorts them all or a helper thread takes its share,
-// and whether or not each is finished, piece by piece, as it is sorted.
+// and whether or not each is finished as it is sorted (and the buckets
+// split finer for it).
 TEST(BucketSort, ReadyBucketsInOrderAreTheSortedGroup) {
   for (const std::vector<std::string>& lines : sort_inputs())
     for (unsigned threads : {1u, 2u})
@@ -124,14 +121,13 @@ TEST(BucketSort, ReadyBucketsInOrderAreTheSortedGroup) {
           CountingFinish finish(lines.size());
           BucketSort buckets(sort);
           Entry* first = group.entries.data();
-          ASSERT_TRUE(buckets.split(first, first + group.entries.size()));
+          ASSERT_TRUE(buckets.split(first, first + group.entries.size(), finishing));
           buckets.start_helper(threads, finishing ? &finish : nullptr, 2);
           std::vector<std::string> got;
           for (std::size_t i = 0; i < buckets.size(); ++i) {
             const BucketSort::Bucket& b = buckets.ready(i);
             if (finishing) {
               EXPECT_EQ(finish.entries[i], static_cast<std::size_t>(b.last - b.first));
-              EXPECT_TRUE(finish.in_turn[i]);
             }
             for (std::string& text : group.texts(b.first, b.last)) got.push_back(std::move(text));
           }
@@ -157,7 +153,7 @@ TEST(BucketSort, LeftAfterTheFirstBucketStopsItsHelper) {
       {
         BucketSort buckets(sort);
         Entry* first = group->entries.data();
-        ASSERT_TRUE(buckets.split(first, first + group->entries.size()));
+        ASSERT_TRUE(buckets.split(first, first + group->entries.size(), finishing));
         ASSERT_GT(buckets.size(), 2u);
         buckets.start_helper(2, finishing ? &finish : nullptr, 1);
         const BucketSort::Bucket& b = buckets.ready(0);

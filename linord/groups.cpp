@@ -36,7 +36,9 @@ constexpr std::uint64_t kProgressStep = 0x1000;
 class BucketBytes final : public BucketSort::Finish {
  public:
   /// Buckets built at most: the one being written and those after it.
-  static constexpr std::size_t kBuffers = 3;
+  /// Buckets are small (see BucketSort::kFine), so several keep the
+  /// sorting threads from waiting on the writer.
+  static constexpr std::size_t kBuffers = 8;
 
   /// Where the progress line may be redrawn within a bucket: after its
   /// first `merged` records, `written` of them written, `offset` bytes.
@@ -71,8 +73,7 @@ class BucketBytes final : public BucketSort::Finish {
         limit_(limit),
         bytes_per_line_(bytes_per_line) {}
 
-  void piece(std::size_t i, const BucketSort::Bucket& bucket, const Entry* first,
-             const Entry* last) override;
+  void finish(std::size_t i, const BucketSort::Bucket& bucket) override;
   /// Bucket `i` as built, once it is ready; nullopt when it was not built.
   std::optional<Built> built(std::size_t i) const {
     const Buffer& b = buffers_[i % kBuffers];
@@ -151,12 +152,11 @@ bool BucketBytes::begin(Buffer& b, std::size_t i, std::size_t entries) const {
   return true;
 }
 
-void BucketBytes::piece(std::size_t i, const BucketSort::Bucket& bucket, const Entry* first,
-                        const Entry* last) {
+void BucketBytes::finish(std::size_t i, const BucketSort::Bucket& bucket) {
   Buffer& b = buffers_[i % kBuffers];
-  if (first == bucket.first && !begin(b, i, static_cast<std::size_t>(bucket.last - bucket.first)))
-    return;
-  if (b.refused) return;
+  const Entry* const first = bucket.first;
+  const Entry* const last = bucket.last;
+  if (!begin(b, i, static_cast<std::size_t>(last - first))) return;
   const auto index_of = [this](const Entry* e) {
     return static_cast<std::uint64_t>(e - group_first_);
   };
@@ -353,7 +353,7 @@ bool GroupPasses::write_group(LineOutput& out, SegmentClasses* classes) {
     BucketBytes bytes(memory_.arena, settings_.order, settings_.delete_same, classes != nullptr,
                       c.merged, first, bucket_output_limit(), bytes_per_line);
     BucketSort buckets(sort_);
-    if (buckets.split(first, last)) {
+    if (buckets.split(first, last, true)) {
       buckets.start_helper(settings_.threads, &bytes, BucketBytes::kBuffers);
       for (std::size_t i = 0; i < buckets.size(); ++i) {
         const BucketSort::Bucket& b = buckets.ready(i);
@@ -413,11 +413,14 @@ bool GroupPasses::write_built(const BucketBytes::Built& built, std::size_t entri
 }
 
 std::size_t GroupPasses::bucket_output_limit() const {
-  // The buffers take a small share of the group's memory: an eighth of its
-  // records (a sixteenth of the budget at most) for each, or 1 MiB.
+  // All buffers together take a small share of the group's memory, a
+  // sixty-fourth of its records, or 64 KiB each where that is less: room
+  // for buckets many times the mean. A larger one (lines with a long
+  // common start) is written from its records.
   const std::uint64_t group = memory_.arena.bytes_in_use();
-  const std::uint64_t share = std::min(group / 8, settings_.memory_budget / 16);
-  const auto limit = static_cast<std::size_t>(std::max<std::uint64_t>(share, 1 << 20));
+  const std::uint64_t share =
+      std::min(group / (64 * BucketBytes::kBuffers), settings_.memory_budget / 16);
+  const auto limit = static_cast<std::size_t>(std::max<std::uint64_t>(share, 64 << 10));
   return std::min(limit, settings_.bucket_output_limit);
 }
 

@@ -47,7 +47,8 @@ TEST(RunGroups, ReadFailureIsReportedNotTakenAsEnd) {
 // Lines over a few bytes of every kind the orders treat apart (cases,
 // kamenicky letters, bytes above them), in buckets of every size: many
 // short ones, some repeated, and many that share long starts of a few
-// stems, so that one bucket holds a large share of the group.
+// stems, so that one bucket holds a large share of the group, and a few
+// of nearly full length.
 std::vector<std::string> bucket_lines() {
   std::mt19937 rnd(29);
   const std::string alphabet = std::string("aAbB_ 9") + "\x80\x84\x87\x8E\xA0\xFF";
@@ -63,6 +64,7 @@ std::vector<std::string> bucket_lines() {
     const std::string& stem = stems[rnd() % stems.size()];
     lines.push_back(stem.substr(0, 2 + rnd() % (stem.size() - 1)) + text(6));
   }
+  for (int i = 0; i < 300; ++i) lines.push_back("zz" + text(240));  // a small bucket of long lines
   for (int i = 0; i < 5000; ++i) lines.push_back(lines[rnd() % lines.size()]);
   std::shuffle(lines.begin(), lines.end(), rnd);
   return lines;
@@ -162,7 +164,8 @@ TEST(RunGroups, BuiltBucketsWriteWhatTheOrderSorts) {
 // Buckets whose bytes may not be built ahead are written from their
 // records: the same bytes, the same progress lines with the same counts,
 // the same class starts in the work file. The limit refuses every bucket,
-// or only the one of long lines, found too large halfway through.
+// or some: those too large at first sight, and the one of long lines,
+// found too large halfway through.
 TEST(RunGroups, BucketsNotBuiltWriteTheSame) {
   const std::vector<std::string> lines = bucket_lines();
   for (bool delete_same : {false, true})
@@ -170,7 +173,7 @@ TEST(RunGroups, BucketsNotBuiltWriteTheSame) {
       const Order order(0, true, false, reverse);
       const std::string want = sorted_output(order, lines, delete_same);
       const GroupsRun built = sort_groups(lines, order, delete_same, 2, kWhateverFits);
-      const GroupsRun some = sort_groups(lines, order, delete_same, 2, 400 << 10);
+      const GroupsRun some = sort_groups(lines, order, delete_same, 2, 16 << 10);
       const GroupsRun none = sort_groups(lines, order, delete_same, 2, 0);
       EXPECT_FALSE(built.outcome.failed() || some.outcome.failed() || none.outcome.failed());
       EXPECT_TRUE(built.out == want);
