@@ -118,6 +118,9 @@ class Writer {
   int error() const { return error_; }
   bool ok() const { return error_ == 0; }
   bool pending() const { return len_ > 0; }
+  /// Bytes a binary write takes into the buffer before it must go to the
+  /// file.
+  std::size_t room() const { return buf_.size() - len_; }
 
  private:
   bool spill();

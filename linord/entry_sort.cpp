@@ -143,7 +143,7 @@ void EntrySort::spread(Keyed* keys, Keyed* spare, std::size_t n, int shift) cons
       spread(keys + start[i], spare + start[i], start[i + 1] - start[i], shift - 8);
 }
 
-bool BucketSort::split(Entry* first, Entry* last) {
+bool BucketSort::split(Entry* first, Entry* last, bool fine) {
   const std::size_t n = static_cast<std::size_t>(last - first);
   if (!try_memory([this] { buckets_.reserve(256); })) return false;
   EntrySort::Bounds top;
@@ -154,9 +154,10 @@ bool BucketSort::split(Entry* first, Entry* last) {
     Entry* e = first + top[i + 1];
     if (b == e) continue;
     // A bucket that would keep one thread busy for long is split once
-    // more, so that the two threads finish close together.
-    if (static_cast<std::size_t>(e - b) > n / 32 &&
-        static_cast<std::size_t>(e - b) > EntrySort::kSmall) {
+    // more, so that the two threads finish close together; so is one
+    // larger than a cache holds, where the caller finishes buckets.
+    const auto size = static_cast<std::size_t>(e - b);
+    if ((size > n / 32 && size > EntrySort::kSmall) || (fine && size > kFine)) {
       EntrySort::Bounds sub;
       sort_.partition(b, e, 0, sub);
       for (int j = 0; j < 256; ++j)
@@ -177,25 +178,64 @@ bool BucketSort::split(Entry* first, Entry* last) {
   return true;
 }
 
-void BucketSort::start_helper(unsigned threads) {
+BucketSort::~BucketSort() {
+  // A helper waiting for the caller to move on would wait for ever: it is
+  // stopped and woken before its owner joins it.
+  stop_.store(true, std::memory_order_relaxed);
+  asked_.fetch_add(1, std::memory_order_release);
+  asked_.notify_all();
+}
+
+void BucketSort::start_helper(unsigned threads, Finish* finish, std::size_t ahead) {
+  finish_ = finish;
+  ahead_ = std::max<std::size_t>(ahead, 1);
   if (threads < 2 || buckets_.size() < 2) return;
   helper_.start(helper_job_);
 }
 
-void BucketSort::HelperJob::operator()() const {
+const BucketSort::Bucket& BucketSort::ready(std::size_t i) {
+  std::size_t limit = kNoLimit;
+  if (finish_) {
+    asked_.store(i, std::memory_order_release);
+    asked_.notify_one();
+    limit = i + ahead_;
+  }
+  while (!done_[i].load(std::memory_order_acquire))
+    if (!sort_next(caller_scratch_, limit)) done_[i].wait(false, std::memory_order_acquire);
+  return buckets_[i];
+}
+
+void BucketSort::help() {
   // Once told to stop, the helper leaves the remaining buckets alone.
-  while (!sort->stop_.load(std::memory_order_relaxed) && sort->sort_next(sort->helper_scratch_)) {
+  while (!stop_.load(std::memory_order_relaxed)) {
+    if (!finish_) {
+      if (!sort_next(helper_scratch_, kNoLimit)) return;
+      continue;
+    }
+    const std::size_t asked = asked_.load(std::memory_order_acquire);
+    if (sort_next(helper_scratch_, asked + ahead_)) continue;
+    if (next_.load(std::memory_order_relaxed) >= buckets_.size()) return;
+    // Too far ahead of the caller: wait until it asks for a later bucket
+    // (or leaves).
+    asked_.wait(asked, std::memory_order_acquire);
   }
 }
 
-bool BucketSort::sort_next(EntrySort::Scratch& scratch) {
-  const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-  if (i >= buckets_.size()) return false;
-  const Bucket& b = buckets_[i];
-  sort_.sort(b.first, b.last, scratch, 0, b.known);
+bool BucketSort::sort_next(EntrySort::Scratch& scratch, std::size_t limit) {
+  std::size_t i = next_.load(std::memory_order_relaxed);
+  do {
+    if (i >= buckets_.size() || i >= limit) return false;
+  } while (!next_.compare_exchange_weak(i, i + 1, std::memory_order_relaxed));
+  sort_bucket(i, scratch);
   done_[i].store(true, std::memory_order_release);
   done_[i].notify_one();
   return true;
+}
+
+void BucketSort::sort_bucket(std::size_t i, EntrySort::Scratch& scratch) {
+  const Bucket& b = buckets_[i];
+  sort_.sort(b.first, b.last, scratch, 0, b.known);
+  if (finish_) finish_->finish(i, b);
 }
 
 }  // namespace linord

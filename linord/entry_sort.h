@@ -100,6 +100,9 @@ class EntrySort {
 /// own by whichever thread takes it first: the caller, or one helper
 /// thread when the run may use two. The caller writes the buckets in order
 /// as they become ready, so writing overlaps the sorting of later buckets.
+/// A caller may also have each bucket finished (its output built, say) by
+/// the thread that sorted it, while its records are still in that thread's
+/// cache.
 class BucketSort {
  public:
   struct Bucket {
@@ -108,34 +111,59 @@ class BucketSort {
     int known;  // prefix bytes the bucket's entries share
   };
 
+  /// Takes each sorted bucket on the thread that sorted it, right after
+  /// its sort. Two threads may call it at once, for different buckets.
+  class Finish {
+   public:
+    virtual void finish(std::size_t i, const Bucket& bucket) = 0;
+
+   protected:
+    ~Finish() = default;
+  };
+
+  /// Buckets of more entries than this are split once more where the
+  /// caller finishes them: then a bucket's records, just read by its sort,
+  /// are still in cache when it is finished.
+  static constexpr std::size_t kFine = 4096;
+
   explicit BucketSort(const EntrySort& sort) : sort_(sort) {}
   BucketSort(const BucketSort&) = delete;
   BucketSort& operator=(const BucketSort&) = delete;
+  ~BucketSort();
 
   /// Splits the entries into buckets; false when the bookkeeping cannot be
-  /// had, and the caller then sorts on its own.
-  bool split(Entry* first, Entry* last);
+  /// had, and the caller then sorts on its own. `fine` asks for buckets of
+  /// at most about kFine entries, for a caller that finishes them.
+  bool split(Entry* first, Entry* last, bool fine = false);
   /// Starts the helper thread when `threads` allows a second one. Without
   /// one (or when no thread can be had) the caller sorts every bucket.
-  void start_helper(unsigned threads);
+  /// With `finish`, every bucket goes to it as it is sorted, and no thread
+  /// sorts bucket `i` + `ahead` or later before the caller has asked for
+  /// bucket `i`: what finishing builds stays bounded. `finish` must outlive
+  /// this object.
+  void start_helper(unsigned threads, Finish* finish = nullptr, std::size_t ahead = 1);
 
   std::size_t size() const { return buckets_.size(); }
-  /// Bucket `i`, sorted: the caller's turn to sort one comes while it
-  /// waits.
-  const Bucket& ready(std::size_t i) {
-    while (!done_[i].load(std::memory_order_acquire))
-      if (!sort_next(caller_scratch_)) done_[i].wait(false, std::memory_order_acquire);
-    return buckets_[i];
-  }
+  /// Bucket `i`, sorted (and finished): the caller's turn to sort one
+  /// comes while it waits. Asking for it tells the threads that the caller
+  /// is done with every bucket before it.
+  const Bucket& ready(std::size_t i);
 
  private:
   // The sort nests about 21 calls deep at most, each with a few KiB of
   // bucket bounds, and a small bucket's spreading 8 more of 3 KiB each:
   // 1 MiB leaves ample room, also for the sanitizers' larger frames.
   static constexpr std::size_t kHelperStack = std::size_t{1} << 20;
+  static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 
-  // Sorts the next bucket nobody has taken; false when none is left.
-  bool sort_next(EntrySort::Scratch& scratch);
+  // Sorts the next bucket nobody has taken, if it lies before `limit`;
+  // false when there is none such.
+  bool sort_next(EntrySort::Scratch& scratch, std::size_t limit);
+  // Sorts bucket `i` and hands it to finish_, when there is one.
+  void sort_bucket(std::size_t i, EntrySort::Scratch& scratch);
+  // The helper's work: buckets as long as any are left and it is not
+  // stopped, waiting where finishing limits how far ahead it may go.
+  void help();
 
   const EntrySort& sort_;
   std::vector<Bucket> buckets_;
@@ -144,11 +172,16 @@ class BucketSort {
   // Raised when the caller stops writing early: the helper then takes no
   // further bucket.
   std::atomic<bool> stop_{false};
+  Finish* finish_ = nullptr;
+  std::size_t ahead_ = 1;
+  // The bucket the caller asked for last; changed (and waited on) only
+  // while there is a finish_, and once more when the caller leaves.
+  std::atomic<std::size_t> asked_{0};
   // The caller's and the helper's room for sorting buckets.
   EntrySort::Scratch caller_scratch_{0}, helper_scratch_{0};
   struct HelperJob {
     BucketSort* sort;
-    void operator()() const;
+    void operator()() const { sort->help(); }
   } helper_job_{this};
   // Last, so that the helper is stopped and joined before the buckets go.
   cli::HelperThread helper_{stop_, kHelperStack};

@@ -102,6 +102,16 @@ std::vector<OrderCase> all_orders() {
   return orders;
 }
 
+// What a caller that has its buckets finished on the sorting threads
+// keeps: how many entries each bucket had when it was finished.
+struct CountingFinish final : BucketSort::Finish {
+  explicit CountingFinish(std::size_t buckets) : entries(buckets) {}
+  void finish(std::size_t i, const BucketSort::Bucket& bucket) override {
+    entries[i] += static_cast<std::size_t>(bucket.last - bucket.first);
+  }
+  std::vector<std::size_t> entries;
+};
+
 TEST(EntrySort, SortsAsTheOrderDoes) {
   for (const std::vector<std::string>& lines : sort_inputs()) {
     const std::vector<std::string> plain = bytewise(lines);
@@ -120,54 +130,67 @@ TEST(EntrySort, SortsAsTheOrderDoes) {
 }
 
 // The buckets, taken in order as they become ready, are the sorted group,
-// whether the caller sorts them all or a helper thread takes its share.
+// whether the caller sorts them all or a helper thread takes its share,
+// and whether or not each is finished as it is sorted (and the buckets
+// split finer for it).
 TEST(BucketSort, ReadyBucketsInOrderAreTheSortedGroup) {
   for (const std::vector<std::string>& lines : sort_inputs()) {
     const std::vector<std::string> plain = bytewise(lines);
     for (unsigned threads : {1u, 2u})
-      for (bool reverse : {false, true}) {
-        const Order order(0, false, true, reverse);
-        Group group(order, lines);
-        EntrySort sort(order, group.arena);
-        BucketSort buckets(sort);
-        Entry* first = group.entries.data();
-        ASSERT_TRUE(buckets.split(first, first + group.entries.size()));
-        buckets.start_helper(threads);
-        std::vector<std::string> got;
-        for (std::size_t i = 0; i < buckets.size(); ++i) {
-          const BucketSort::Bucket& b = buckets.ready(i);
-          for (std::string& text : group.texts(b.first, b.last)) got.push_back(std::move(text));
+      for (bool reverse : {false, true})
+        for (bool finishing : {false, true}) {
+          const Order order(0, false, true, reverse);
+          Group group(order, lines);
+          EntrySort sort(order, group.arena);
+          CountingFinish finish(lines.size());
+          BucketSort buckets(sort);
+          Entry* first = group.entries.data();
+          ASSERT_TRUE(buckets.split(first, first + group.entries.size(), finishing));
+          buckets.start_helper(threads, finishing ? &finish : nullptr, 2);
+          std::vector<std::string> got;
+          for (std::size_t i = 0; i < buckets.size(); ++i) {
+            const BucketSort::Bucket& b = buckets.ready(i);
+            if (finishing) {
+              EXPECT_EQ(finish.entries[i], static_cast<std::size_t>(b.last - b.first));
+            }
+            for (std::string& text : group.texts(b.first, b.last)) got.push_back(std::move(text));
+          }
+          EXPECT_TRUE(sorted_as(order, got, plain))
+              << lines.size() << " lines, " << threads << " threads, reverse " << reverse
+              << ", finishing " << finishing;
         }
-        EXPECT_TRUE(sorted_as(order, got, plain))
-            << lines.size() << " lines, " << threads << " threads, reverse " << reverse;
-      }
   }
 }
 
 // A writer that fails stops at its first bucket; the helper is stopped and
 // joined before the buckets and the entries go (the sanitizer builds see
-// any late touch).
+// any late touch), also while it waits for the writer to move on.
 TEST(BucketSort, LeftAfterTheFirstBucketStopsItsHelper) {
   const std::vector<std::string> lines = sort_inputs()[0];
   const Order order(0, false, false, false);
   const std::vector<std::string> want = sorted_by(order, lines);
-  for (int round = 0; round < 5; ++round) {
-    auto group = std::make_unique<Group>(order, lines);
-    EntrySort sort(order, group->arena);
-    std::vector<std::string> first_bucket;
-    {
-      BucketSort buckets(sort);
-      Entry* first = group->entries.data();
-      ASSERT_TRUE(buckets.split(first, first + group->entries.size()));
-      ASSERT_GT(buckets.size(), 2u);
-      buckets.start_helper(2);
-      const BucketSort::Bucket& b = buckets.ready(0);
-      first_bucket = group->texts(b.first, b.last);
+  for (bool finishing : {false, true})
+    for (int round = 0; round < 5; ++round) {
+      auto group = std::make_unique<Group>(order, lines);
+      EntrySort sort(order, group->arena);
+      std::vector<std::string> first_bucket;
+      CountingFinish finish(lines.size());
+      {
+        BucketSort buckets(sort);
+        Entry* first = group->entries.data();
+        ASSERT_TRUE(buckets.split(first, first + group->entries.size(), finishing));
+        ASSERT_GT(buckets.size(), 2u);
+        buckets.start_helper(2, finishing ? &finish : nullptr, 1);
+        const BucketSort::Bucket& b = buckets.ready(0);
+        first_bucket = group->texts(b.first, b.last);
+        if (finishing) {
+          EXPECT_EQ(finish.entries[0], first_bucket.size());
+        }
+      }
+      group.reset();
+      ASSERT_FALSE(first_bucket.empty());
+      EXPECT_TRUE(std::equal(first_bucket.begin(), first_bucket.end(), want.begin()));
     }
-    group.reset();
-    ASSERT_FALSE(first_bucket.empty());
-    EXPECT_TRUE(std::equal(first_bucket.begin(), first_bucket.end(), want.begin()));
-  }
 }
 
 }  // namespace

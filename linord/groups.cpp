@@ -1,11 +1,19 @@
 #include "linord/groups.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
+#include "cli/copy_bytes.h"
 #include "linord/arena.h"
+#include "linord/budget.h"
 #include "linord/entry_sort.h"
 
 namespace linord {
@@ -13,6 +21,196 @@ namespace {
 
 // A group of fewer entries is sorted in one piece before it is written.
 constexpr std::ptrdiff_t kSplitGroup = std::ptrdiff_t{1} << 14;
+// The progress line may be redrawn after every this many merged records.
+constexpr std::uint64_t kProgressStep = 0x1000;
+
+// The output bytes of a group's buckets, built by the thread that sorted
+// each bucket while its records are still in that thread's cache, so that
+// the writer only hands whole buffers to the file. Each bucket's bytes are
+// what writing its lines one by one would give: every kept line's text and
+// CR LF, each line once under /D. Equal lines always share a bucket (the
+// buckets follow their first key bytes), so a bucket drops its repeats on
+// its own. A few buffers serve the buckets in turn and are kept from bucket
+// to bucket; a bucket whose bytes would not fit the limit, or whose memory
+// is refused, is left unbuilt and the writer reads its records instead.
+class BucketBytes final : public BucketSort::Finish {
+ public:
+  /// Buckets built at most: the one being written and those after it.
+  /// Buckets are small (see BucketSort::kFine), so several keep the
+  /// sorting threads from waiting on the writer.
+  static constexpr std::size_t kBuffers = 8;
+
+  /// Where the progress line may be redrawn within a bucket: after its
+  /// first `merged` records, `written` of them written, `offset` bytes.
+  struct Mark {
+    std::size_t offset;
+    std::uint64_t merged;
+    std::uint64_t written;
+  };
+  /// Where a class of lines begins within a bucket.
+  struct ClassStart {
+    unsigned rank;
+    std::size_t offset;
+  };
+  struct Built {
+    std::string_view bytes;
+    std::span<const Mark> marks;
+    std::span<const ClassStart> classes;
+    std::uint64_t written;
+  };
+
+  /// `merged_before` records were merged before the group's first entry
+  /// `group_first`; `limit` bytes at most for each bucket.
+  BucketBytes(const Arena& arena, const Order& order, bool delete_same, bool note_classes,
+              std::uint64_t merged_before, const Entry* group_first, std::size_t limit,
+              std::size_t bytes_per_line)
+      : arena_(arena),
+        order_(order),
+        delete_same_(delete_same),
+        note_classes_(note_classes),
+        merged_before_(merged_before),
+        group_first_(group_first),
+        limit_(limit),
+        bytes_per_line_(bytes_per_line) {}
+
+  void finish(std::size_t i, const BucketSort::Bucket& bucket) override;
+  /// Bucket `i` as built, once it is ready; nullopt when it was not built.
+  std::optional<Built> built(std::size_t i) const {
+    const Buffer& b = buffers_[i % kBuffers];
+    if (b.bucket != i || b.refused) return std::nullopt;
+    return Built{{b.bytes.get(), b.size}, b.marks, b.classes, b.written};
+  }
+
+ private:
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  // Each on cache lines of its own: two threads fill two of them at once.
+  struct alignas(kCacheLine) Buffer {
+    std::size_t bucket = static_cast<std::size_t>(-1);
+    bool refused = false;
+    std::unique_ptr<char, Free> bytes;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+    std::vector<Mark> marks;
+    std::vector<ClassStart> classes;
+    std::uint64_t written = 0;
+    const unsigned char* last = nullptr;  // the last line kept, for /D
+    unsigned rank = SegmentClasses::kClasses;
+  };
+  // Makes room for `more` bytes after the buffer's end; false when the
+  // limit or the memory refuses it.
+  bool grow(Buffer& b, std::size_t more) const;
+  bool begin(Buffer& b, std::size_t i, std::size_t entries) const;
+
+  const Arena& arena_;
+  const Order& order_;
+  const bool delete_same_;
+  const bool note_classes_;
+  const std::uint64_t merged_before_;
+  const Entry* const group_first_;
+  const std::size_t limit_;
+  const std::size_t bytes_per_line_;
+  std::array<Buffer, kBuffers> buffers_;
+};
+
+bool BucketBytes::grow(Buffer& b, std::size_t more) const {
+  if (b.capacity - b.size >= more) return true;
+  if (more > limit_ - b.size) return false;
+  const std::size_t want = std::min(limit_, std::max(b.size + more, b.capacity + b.capacity / 2));
+  // A large block moves by remapping its pages rather than by a copy.
+  char* p = static_cast<char*>(std::realloc(b.bytes.get(), want));
+  if (!p) return false;
+  (void)b.bytes.release();
+  b.bytes.reset(p);
+  b.capacity = want;
+  // Written and read in order, but a few MiB each: huge pages spare the
+  // address translation a miss every 4 KiB.
+  prefer_huge_pages(p, want);
+  return true;
+}
+
+bool BucketBytes::begin(Buffer& b, std::size_t i, std::size_t entries) const {
+  b.bucket = i;
+  b.refused = true;
+  b.size = 0;
+  b.written = 0;
+  b.last = nullptr;
+  b.rank = SegmentClasses::kClasses;
+  b.marks.clear();
+  b.classes.clear();
+  // Lines are mostly near the group's mean; a bucket of longer ones grows.
+  // One that would not fit with lines of that mean is left alone at once,
+  // before it takes the memory.
+  if (entries > limit_ / bytes_per_line_ || !grow(b, entries * bytes_per_line_)) return false;
+  if (!try_memory([&] {
+        b.marks.reserve(entries / kProgressStep + 2);
+        if (note_classes_) b.classes.reserve(16);
+      }))
+    return false;
+  b.refused = false;
+  return true;
+}
+
+void BucketBytes::finish(std::size_t i, const BucketSort::Bucket& bucket) {
+  Buffer& b = buffers_[i % kBuffers];
+  const Entry* const first = bucket.first;
+  const Entry* const last = bucket.last;
+  if (!begin(b, i, static_cast<std::size_t>(last - first))) return;
+  const auto index_of = [this](const Entry* e) {
+    return static_cast<std::uint64_t>(e - group_first_);
+  };
+  const std::uint64_t bucket_start = index_of(bucket.first);
+  const Entry* e = first;
+  while (e != last) {
+    // A text takes at most kMaxPiece bytes and its line end two more.
+    constexpr std::size_t kLine = kMaxPiece + 2;
+    std::size_t run =
+        std::min<std::size_t>(static_cast<std::size_t>(last - e), (b.capacity - b.size) / kLine);
+    if (run == 0) {
+      const std::size_t rest = static_cast<std::size_t>(last - e) + 1;
+      if (!grow(b, std::max(kLine, std::min(rest * bytes_per_line_, limit_ - b.size)))) {
+        b.refused = true;
+        return;
+      }
+      continue;
+    }
+    char* out = b.bytes.get();
+    for (const Entry* end = e + run; e != end; ++e) {
+      // A text often spans two cache lines, and the sort read only its
+      // first: its length, read a little ahead, tells where it ends.
+      if (last - e > 2 * kAhead) __builtin_prefetch(arena_.record(e[2 * kAhead].ref));
+      if (last - e > kAhead) {
+        const unsigned char* ahead = arena_.record(e[kAhead].ref);
+        __builtin_prefetch(ahead + ahead[0]);
+      }
+      const unsigned char* rec = arena_.record(e->ref);
+      if (!delete_same_ || !b.last || !same_text(b.last, rec)) {
+        b.last = rec;
+        const std::size_t len = rec[0];
+        if (note_classes_) {
+          const unsigned rank =
+              order_.first_rank(std::string_view(reinterpret_cast<const char*>(rec + 1), len));
+          if (rank != b.rank) {
+            b.rank = rank;
+            if (!try_memory([&] { b.classes.push_back({rank, b.size}); })) {
+              b.refused = true;
+              return;
+            }
+          }
+        }
+        cli::copy_bytes(out + b.size, rec + 1, len);
+        out[b.size + len] = '\r';
+        out[b.size + len + 1] = '\n';
+        b.size += len + 2;
+        ++b.written;
+      }
+      const std::uint64_t merged = index_of(e) + 1 - bucket_start;
+      if (((merged_before_ + bucket_start + merged) & (kProgressStep - 1)) == 0)
+        b.marks.push_back({b.size, merged, b.written});
+    }
+  }
+}
 
 class GroupPasses {
  public:
@@ -51,6 +249,12 @@ class GroupPasses {
   /// failure.
   bool write_sorted(const Entry* first, const Entry* last, LineOutput& out,
                     const unsigned char** last_written, SegmentClasses* classes);
+  /// Writes a bucket whose bytes are built, with the same counts and
+  /// progress lines; false on a write failure.
+  bool write_built(const BucketBytes::Built& built, std::size_t entries, LineOutput& out,
+                   SegmentClasses* classes);
+  /// The most bytes one bucket's output may take when built ahead.
+  std::size_t bucket_output_limit() const;
 
   const PassSettings& settings_;
   RunState& state_;
@@ -141,12 +345,24 @@ bool GroupPasses::write_group(LineOutput& out, SegmentClasses* classes) {
   // sorted bucket by bucket, two at a time, while the sorted ones are
   // written.
   if (last - first >= kSplitGroup) {
+    const Counters& c = state_.counters;
+    const std::size_t bytes_per_line =
+        c.kept == 0 ? kMaxPiece + 2 : static_cast<std::size_t>(c.bytes_kept / c.kept) + 2;
+    // Declared first, so that the sort's helper is joined before the
+    // buffers it fills go.
+    BucketBytes bytes(memory_.arena, settings_.order, settings_.delete_same, classes != nullptr,
+                      c.merged, first, bucket_output_limit(), bytes_per_line);
     BucketSort buckets(sort_);
-    if (buckets.split(first, last)) {
-      buckets.start_helper(settings_.threads);
+    if (buckets.split(first, last, true)) {
+      buckets.start_helper(settings_.threads, &bytes, BucketBytes::kBuffers);
       for (std::size_t i = 0; i < buckets.size(); ++i) {
         const BucketSort::Bucket& b = buckets.ready(i);
-        if (!write_sorted(b.first, b.last, out, &last_written, classes)) return false;
+        const auto entries = static_cast<std::size_t>(b.last - b.first);
+        if (const auto built = bytes.built(i)) {
+          if (!write_built(*built, entries, out, classes)) return false;
+        } else if (!write_sorted(b.first, b.last, out, &last_written, classes)) {
+          return false;
+        }
       }
       return true;
     }
@@ -169,10 +385,43 @@ bool GroupPasses::write_sorted(const Entry* first, const Entry* last, LineOutput
       if (!out.write_line(text)) return false;
       ++c.written;
     }
-    if ((++c.merged & 0xFFF) == 0 && state_.progress.due())
+    if ((++c.merged & (kProgressStep - 1)) == 0 && state_.progress.due())
       state_.progress.show(2, c.merged, c.expected, c.written, out.position());
   }
   return true;
+}
+
+bool GroupPasses::write_built(const BucketBytes::Built& built, std::size_t entries, LineOutput& out,
+                              SegmentClasses* classes) {
+  Counters& c = state_.counters;
+  if (classes)
+    for (const BucketBytes::ClassStart& s : built.classes)
+      classes->line(s.rank, out.position() + s.offset);
+  // The bytes reach the output up to a record after which the progress
+  // line is redrawn, so that it shows what it would after that record.
+  std::size_t from = 0;
+  for (const BucketBytes::Mark& m : built.marks) {
+    if (!state_.progress.due()) continue;
+    if (!out.write_lines(built.bytes.substr(from, m.offset - from))) return false;
+    from = m.offset;
+    state_.progress.show(2, c.merged + m.merged, c.expected, c.written + m.written, out.position());
+  }
+  if (!out.write_lines(built.bytes.substr(from))) return false;
+  c.merged += entries;
+  c.written += built.written;
+  return true;
+}
+
+std::size_t GroupPasses::bucket_output_limit() const {
+  // All buffers together take a small share of the group's memory, a
+  // sixty-fourth of its records, or 64 KiB each where that is less: room
+  // for buckets many times the mean. A larger one (lines with a long
+  // common start) is written from its records.
+  const std::uint64_t group = memory_.arena.bytes_in_use();
+  const std::uint64_t share =
+      std::min(group / (64 * BucketBytes::kBuffers), settings_.memory_budget / 16);
+  const auto limit = static_cast<std::size_t>(std::max<std::uint64_t>(share, 64 << 10));
+  return std::min(limit, settings_.bucket_output_limit);
 }
 
 // Scales the share of lines that survived /D so far to the whole input.

@@ -155,6 +155,33 @@ std::uint64_t LineSource::count_pieces() {
   return pieces + pieces_of(length);
 }
 
+namespace {
+
+// How much of `lines` (whole lines, each ending in CR LF) writing them one
+// text and one line end at a time puts into `room` bytes of the buffer
+// before a piece no longer fits and the buffer goes to the file. A piece
+// ends just before a CR LF (a text) or just after it (a line end), so the
+// last LF up to two bytes past the room decides.
+std::size_t fitting_start(std::string_view lines, std::size_t room) {
+  const std::size_t span = std::min(lines.size(), room + 2);
+  const void* lf = ::memrchr(lines.data(), '\n', span);
+  if (!lf) return 0;
+  const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data());
+  return at + 1 <= room ? at + 1 : at - 1;
+}
+
+}  // namespace
+
+bool LineOutput::write_lines(std::string_view lines) {
+  position_ += lines.size();
+  while (lines.size() > writer_.room()) {
+    const std::size_t cut = fitting_start(lines, writer_.room());
+    if (!writer_.write(lines.substr(0, cut)) || !writer_.flush()) return false;
+    lines.remove_prefix(cut);
+  }
+  return writer_.write(lines);
+}
+
 AfterEnd scan_after_end_of_text(int fd, std::uint64_t end_of_text, int* err) {
   std::array<char, 1 << 16> block;
   std::uint64_t at = end_of_text + 1;

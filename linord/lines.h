@@ -73,6 +73,10 @@ class alignas(kCacheLine) LineOutput {  // its counts change at every line
     position_ += text.size() + 2;
     return writer_.write(text) && writer_.write("\r\n");
   }
+  /// Writes whole lines, each already ending in CR LF, handing them to the
+  /// file at the very points where write_line() for each would have, so
+  /// that console text falls between the same bytes of the output.
+  bool write_lines(std::string_view lines);
   /// Writes from `offset` of the file on, leaving the descriptor's own
   /// position alone (see cli::Writer::place_at).
   void place_at(std::uint64_t offset) { writer_.place_at(offset); }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -112,6 +114,46 @@ TEST(LineSource, CountsWhatItCutsOnLongMixedInput) {
     EXPECT_EQ(got.position, with_long.size());
     EXPECT_FALSE(read_pieces(dir, all_short, block).long_line);
   }
+}
+
+// Lines handed over many at a time reach the file at the very points
+// where writing them one by one does: after every batch, both files have
+// received the same bytes. (Console text shown between batches therefore
+// lands between the same bytes of an output that is the console.) Lines
+// of every length, empty and full ones too, put the buffer's end
+// anywhere: inside a text, between a text and its CR LF, inside the CR LF.
+TEST(LineOutput, WholeLinesReachTheFileWhereSingleLinesDo) {
+  testkit::ScratchDir dir;
+  std::mt19937 rnd(7);
+  const int one_fd = ::open(dir.file("one").c_str(), O_WRONLY | O_CREAT, 0600);
+  const int many_fd = ::open(dir.file("many").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_TRUE(one_fd >= 0 && many_fd >= 0);
+  auto size_of = [](int fd) {
+    struct stat st;
+    EXPECT_EQ(::fstat(fd, &st), 0);
+    return st.st_size;
+  };
+  {
+    LineOutput one(one_fd, "one"), many(many_fd, "many");
+    for (int batch = 0; batch < 3000; ++batch) {
+      std::string lines;
+      for (int n = static_cast<int>(rnd() % 40); n > 0; --n) {
+        const std::size_t len = rnd() % 4 == 0 ? rnd() % 3 : rnd() % 251;
+        std::string text(len, static_cast<char>('a' + batch % 26));
+        if (len != 0 && rnd() % 5 == 0) text.back() = '\r';
+        ASSERT_TRUE(one.write_line(text));
+        lines += text + "\r\n";
+      }
+      ASSERT_TRUE(many.write_lines(lines));
+      ASSERT_EQ(size_of(one_fd), size_of(many_fd)) << "batch " << batch;
+      ASSERT_EQ(one.position(), many.position());
+    }
+    ASSERT_GT(size_of(one_fd), 3 << 18);
+    ASSERT_TRUE(one.flush() && many.flush());
+  }
+  ::close(one_fd);
+  ::close(many_fd);
+  EXPECT_TRUE(dir.read("one") == dir.read("many"));
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ struct PassSettings {
   std::uint64_t source_size = 0;     // bytes of the source, for sizing the first reservation
   std::string source_name;           // for a read failure's message
   unsigned threads = usable_cpus();  // 2 or more lets sorting and the third pass use two
+  /// Bytes the output of one bucket of a group may take when it is built
+  /// ahead of the writer; a larger bucket (or one whose memory is refused)
+  /// is written line by line from its records. The group's size lowers it.
+  std::size_t bucket_output_limit = static_cast<std::size_t>(-1);
 };
 
 /// Where each class of lines (Order::first_rank) begins in each segment of
