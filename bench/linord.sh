@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # LINORD against the standard sort, side by side on the same inputs:
 #  - 60 MB of random short lines: LINORD vs LC_ALL=C sort, LINORD /D vs
-#    sort -u, and LINORD's peak memory against the input size;
+#    sort -u, LINORD /I vs sort -f (both fold case), and LINORD's peak
+#    memory against the input size;
 #  - 200 MB through the work files under ulimit -v 131072 vs sort -S 64M.
 # Runs alternate (5 each by default) and the medians are compared, since
 # the machine is shared; each figure names the load average it was taken
@@ -57,6 +58,7 @@ echo "inputs: $(stat -c %s in60.txt) and $(stat -c %s in200.txt) bytes; $runs ru
 
 compare "60 MB, plain" "'$bin/LINORD' in60.txt out.txt" "LC_ALL=C sort in60.txt -o ref.txt"
 compare "60 MB, /D vs sort -u" "'$bin/LINORD' in60.txt out.txt /D" "LC_ALL=C sort -u in60.txt -o ref.txt"
+compare "60 MB, /I vs sort -f" "'$bin/LINORD' in60.txt out.txt /I" "LC_ALL=C sort -f in60.txt -o ref.txt"
 compare "200 MB, ulimit -v 131072" \
   "ulimit -v 131072; '$bin/LINORD' in200.txt out.txt" \
   "ulimit -v 131072; LC_ALL=C sort -S 64M in200.txt -o ref.txt"
