@@ -71,23 +71,25 @@ endfunction()
 # libraries and tools under test keep the build's flags (AddressSanitizer's
 # build compiles everything at -O1 already). Later flags win, so this
 # overrides the build type's.
+# g++ 12 reports bounds and overflow warnings inside the standard headers
+# of a precompiled header that it keeps quiet about otherwise (string
+# copies of known size); the sanitizer builds run this code with bounds
+# checked.
 function(trevik_test_code_flags target)
   if(NOT TREVIK_SANITIZE)
     target_compile_options(${target} PRIVATE -O1)
   endif()
+  target_compile_options(${target} PRIVATE
+    -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
 endfunction()
 
 # trevik_test_program(<target> <libs>...): what every test program shares:
 # GoogleTest's main, the test-code flags, and the headers nearly every
 # test file includes, compiled once per build (testkit/CMakeLists.txt).
-# g++ 12 reports bounds and overflow warnings inside the standard headers of a
-# precompiled header that it keeps quiet about otherwise (string copies of
-# known size); the sanitizer builds run this code with bounds checked.
 function(trevik_test_program target)
   set_target_properties(${target} PROPERTIES TREVIK_TEST_CODE ON)
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest_main)
   trevik_test_code_flags(${target})
-  target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
   target_precompile_headers(${target} REUSE_FROM test_headers)
 endfunction()
 
