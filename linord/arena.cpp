@@ -51,23 +51,33 @@ Arena::Region::~Region() {
   if (at) ::munmap(at, size);
 }
 
+bool Arena::map_region(std::size_t size) {
+  if (!try_memory([this] { regions_.reserve(regions_.size() + 1); })) return false;
+  // Mapped one huge page larger, so that the region can start on a huge
+  // page boundary; what lies outside it is given back at once.
+  const std::size_t mapped = size + kHugePage;
+  void* at = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) return false;
+  const auto raw = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t begin = (raw + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+  if (begin != raw) ::munmap(at, begin - raw);
+  if (begin + size != raw + mapped)
+    ::munmap(reinterpret_cast<void*>(begin + size), raw + mapped - begin - size);
+  if (huge_pages_) prefer_huge_pages(reinterpret_cast<void*>(begin), size);
+  regions_.emplace_back(reinterpret_cast<void*>(begin), size);
+  region_used_ = 0;
+  return true;
+}
+
+unsigned char* Arena::map_ahead(std::size_t bytes) {
+  const std::size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  if (size == 0 || !map_region(size)) return nullptr;
+  return static_cast<unsigned char*>(regions_.back().at);
+}
+
 unsigned char* Arena::block_from_region() {
-  if (regions_.empty() || regions_.back().size - region_used_ < kBlock) {
-    if (!try_memory([this] { regions_.reserve(regions_.size() + 1); })) return nullptr;
-    // Mapped one huge page larger, so that the region can start on a huge
-    // page boundary; what lies outside it is given back at once.
-    const std::size_t mapped = kRegion + kHugePage;
-    void* at = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (at == MAP_FAILED) return nullptr;
-    const auto raw = reinterpret_cast<std::uintptr_t>(at);
-    const std::uintptr_t begin = (raw + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
-    if (begin != raw) ::munmap(at, begin - raw);
-    if (begin + kRegion != raw + mapped)
-      ::munmap(reinterpret_cast<void*>(begin + kRegion), raw + mapped - begin - kRegion);
-    if (huge_pages_) prefer_huge_pages(reinterpret_cast<void*>(begin), kRegion);
-    regions_.emplace_back(reinterpret_cast<void*>(begin), kRegion);
-    region_used_ = 0;
-  }
+  if ((regions_.empty() || regions_.back().size - region_used_ < kBlock) && !map_region(kRegion))
+    return nullptr;
   unsigned char* block = static_cast<unsigned char*>(regions_.back().at) + region_used_;
   region_used_ += kBlock;
   return block;
@@ -100,7 +110,7 @@ bool Arena::add_block(std::size_t n) {
 }
 
 GroupMemory::GroupMemory(std::uint64_t budget, std::size_t chunk_mark, std::uint64_t source_size,
-                         std::uint64_t total_lines)
+                         std::uint64_t total_lines, unsigned threads)
     : budget_(budget),
       chunk_bytes_(chunk_mark + kMaxPiece + 8),
       chunk_entries_(chunk_mark / 4 + 2),
@@ -115,10 +125,47 @@ GroupMemory::GroupMemory(std::uint64_t budget, std::size_t chunk_mark, std::uint
   // What one chunk needs comes first, so that a large block or
   // reservation never takes the room of the smallest group.
   if (!try_memory([this] { entries.reserve(chunk_entries_); })) return;
+  // A large group that holds the whole input: its records take about the
+  // source's bytes (a length byte in place of each line end), and the
+  // blocks leave a little unused at their ends.
+  unsigned char* arena_ahead = nullptr;
+  const bool whole_input = total_lines > 0 && total_lines * per_line <= budget_;
+  if (threads >= 2 && huge_pages_ && whole_input)
+    arena_ahead = arena.map_ahead(static_cast<std::size_t>(source_size + source_size / 8) +
+                                  2 * Arena::kBlock);
   if (!arena.reserve(chunk_bytes_)) return;
   try_memory([this, want] { entries.reserve(want); });
   if (huge_pages_) prefer_huge_pages(entries.data(), entries.capacity() * sizeof(Entry));
   populate_entries();
+  if (arena_ahead) touch_ahead(arena_ahead, static_cast<std::size_t>(source_size), total_lines);
+}
+
+void GroupMemory::touch_ahead(unsigned char* arena_at, std::size_t arena_bytes,
+                              std::uint64_t lines) {
+  // Only what the input will surely fill: the rest, if any, the reader
+  // touches itself, so that no page is taken that the group never uses.
+  touch_.ranges[0] = {arena_at, arena_bytes & ~(kHugePage - 1)};
+  const std::uintptr_t page = kPage;
+  const auto first = reinterpret_cast<std::uintptr_t>(entries.data());
+  const std::uintptr_t begin = (first + page - 1) & ~(page - 1);
+  const std::uintptr_t end =
+      (first + std::min<std::uint64_t>(lines, entries.capacity()) * sizeof(Entry)) & ~(page - 1);
+  if (end > begin) touch_.ranges[1] = {reinterpret_cast<unsigned char*>(begin), end - begin};
+  touch_.stop = &touch_stop_;
+  toucher_.start(touch_);
+}
+
+void GroupMemory::TouchAhead::operator()() const {
+  // Steps of a huge page, from the far end of each range; the reader
+  // starts at the near end.
+  for (const Range& r : ranges) {
+    for (std::size_t end = r.bytes; end > 0;) {
+      if (stop->load(std::memory_order_relaxed)) return;
+      const std::size_t step = std::min(end, kHugePage);
+      ::madvise(r.at + end - step, step, MADV_POPULATE_WRITE);
+      end -= step;
+    }
+  }
 }
 
 bool GroupMemory::room_for_chunk() {
@@ -127,6 +174,8 @@ bool GroupMemory::room_for_chunk() {
     std::size_t grown =
         std::max(entries.capacity() + entries.capacity() / 2, entries.size() + chunk_entries_);
     if (in_use(grown) >= budget_) return false;
+    // The entries move: nothing may touch their old place meanwhile.
+    stop_touching_ahead();
     if (!try_memory([this, grown] { entries.reserve(grown); })) return false;
     if (huge_pages_) prefer_huge_pages(entries.data(), entries.capacity() * sizeof(Entry));
   }

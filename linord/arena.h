@@ -5,6 +5,7 @@
 // allocation is refused, and nothing here throws.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "cli/copy_bytes.h"
+#include "cli/helper_thread.h"
 #include "linord/lines.h"
 
 namespace linord {
@@ -65,6 +67,11 @@ class Arena {
   std::uint64_t bytes_in_use() const;
   /// Whether blocks mapped from now on ask for huge pages.
   void use_huge_pages(bool on) { huge_pages_ = on; }
+  /// Maps room for `bytes` of blocks at once, where the blocks are carved
+  /// from next, so that another thread can touch its pages ahead of the
+  /// records. Returns where that room begins, or null where the system
+  /// declines (blocks then come region by region as before).
+  unsigned char* map_ahead(std::size_t bytes);
   void reset() {
     current_ = 0;
     used_ = 0;
@@ -72,6 +79,9 @@ class Arena {
 
  private:
   bool add_block(std::size_t n);
+  // Maps a huge-page aligned region of `size` bytes (a multiple of the
+  // huge page) and carves blocks from it next; false when refused.
+  bool map_region(std::size_t size);
   // A whole block carved from the current region; null when none is left
   // and no new region can be mapped.
   unsigned char* block_from_region();
@@ -121,8 +131,13 @@ class GroupMemory {
   static constexpr std::uint64_t kHugePagesFrom = std::uint64_t{128} << 20;
   /// `source_size` and `total_lines` come from the reading pass, so the
   /// entries can be reserved for the whole input (or the budget) at once.
+  /// With `threads` of 2 or more, a large group that will hold the whole
+  /// input has its pages touched ahead on a second thread while the group
+  /// is read (see TouchAhead).
   GroupMemory(std::uint64_t budget, std::size_t chunk_mark, std::uint64_t source_size,
-              std::uint64_t total_lines);
+              std::uint64_t total_lines, unsigned threads = 1);
+  GroupMemory(const GroupMemory&) = delete;
+  GroupMemory& operator=(const GroupMemory&) = delete;
 
   /// Room for at least one chunk: without it no group can be built.
   bool holds_a_chunk() const {
@@ -130,6 +145,12 @@ class GroupMemory {
   }
   /// Makes room for one more chunk; false when the group is full.
   bool room_for_chunk();
+  /// Ends the touching ahead, if any: once the group is read, the second
+  /// thread is the sort's.
+  void stop_touching_ahead() {
+    touch_stop_.store(true, std::memory_order_relaxed);
+    toucher_.join();
+  }
   void reset() {
     entries.clear();
     arena.reset();
@@ -144,10 +165,32 @@ class GroupMemory {
   std::uint64_t in_use(std::size_t entry_capacity) const {
     return arena.bytes_in_use() + entry_capacity * sizeof(Entry);
   }
+  // The first touch of fresh memory costs a page fault and a page of
+  // zeros, and on a virtual machine often a fault of the host too: for a
+  // group of gigabytes that is seconds, which the reading thread would
+  // spend alone. So a second thread touches the pages the whole input
+  // will take, from the far end, while the reader fills them from the
+  // near end; where they meet, each finds the other's pages in place.
+  struct TouchAhead {
+    struct Range {
+      unsigned char* at = nullptr;
+      std::size_t bytes = 0;
+    };
+    Range ranges[2];
+    const std::atomic<bool>* stop = nullptr;
+    void operator()() const;
+  };
+  void touch_ahead(unsigned char* arena_at, std::size_t arena_bytes, std::uint64_t lines);
+  static constexpr std::size_t kPage = 4096;
+
   std::uint64_t budget_;
   std::size_t chunk_bytes_;
   std::size_t chunk_entries_;
   bool huge_pages_;
+  std::atomic<bool> touch_stop_{false};
+  TouchAhead touch_;
+  // Last: joined before the memory it touches goes.
+  cli::HelperThread toucher_{touch_stop_, std::size_t{64} << 10};
 };
 
 }  // namespace linord

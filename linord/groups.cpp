@@ -219,7 +219,7 @@ class GroupPasses {
         state_(state),
         source_(source),
         memory_(settings.memory_budget, settings.chunk_mark, settings.source_size,
-                state.counters.total_lines),
+                state.counters.total_lines, settings.threads),
         sort_(settings.order, memory_.arena) {
     // A chunk's records take 4 bytes or more of its mark each. Without the
     // table, repeats are found by sorting each chunk.
@@ -284,7 +284,10 @@ bool GroupPasses::build_group() {
     c.kept += entries.size() - first;
     c.bytes_kept += text_bytes + 2 * (entries.size() - first);
     if (state_.progress.due()) show_pass1();
-    if (source_.exhausted() || runs >= kMaxRunsPerGroup || !memory_.room_for_chunk()) return true;
+    if (source_.exhausted() || runs >= kMaxRunsPerGroup || !memory_.room_for_chunk()) {
+      memory_.stop_touching_ahead();
+      return true;
+    }
   }
 }
 

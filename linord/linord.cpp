@@ -284,6 +284,7 @@ Outcome Run::sort_and_write(std::uint64_t size, std::uint64_t lines) {
   PassSettings settings{order_, s_.delete_same, env_.memory_budget, env_.chunk_mark,
                         size,   s_.source,      env_.threads};
   if (settings.memory_budget == kAutoBudget) settings.memory_budget = default_memory_budget();
+  settings.give_back_work_file = !stream_source_;
   LineOutput dest(dest_.fd(), s_.destination);
   GroupsOutcome groups;
   // Where the classes of lines lie in the work file lets the third pass

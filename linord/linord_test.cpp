@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <fcntl.h>
+
 #include "linord/workfiles.h"
 #include "linord/test_console.h"
 #include "testkit/testkit.h"
@@ -218,6 +220,44 @@ TEST(Run, FailedWriteInThirdPassKeepsTheLinesOnlyForAStream) {
     EXPECT_EQ(dir.read("LINORD-" + std::to_string(::getpid()) + "-1.txt"),
               "c\r\nb\r\nline with CR\r\r\n");
   }
+}
+
+// The third pass may give back what it has read of the work file, but not
+// when that file is all that is left of a stream: here the merge has read
+// every segment to its end when the destination fails, and the kept file
+// still holds every line.
+TEST(Run, FailedThirdPassOfAStreamKeepsEveryByte) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  testkit::ScratchDir dir;
+  // Three groups of about 64 KB, whose sorted lines fit the output's
+  // buffer: nothing reaches the destination before every line is read.
+  const std::string in = numbered_lines(3000, 60, true);
+  int fds[2] = {-1, -1};
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20), static_cast<int>(in.size()));
+  ASSERT_EQ(::write(fds[1], in.data(), in.size()), static_cast<ssize_t>(in.size()));
+  ::close(fds[1]);
+  Console r = sort_in(dir, {"/proc/self/fd/" + std::to_string(fds[0]), "/dev/full"}, 1);
+  ::close(fds[0]);
+  EXPECT_TRUE(r.failed);
+  const std::string kept_name = "LINORD-" + std::to_string(::getpid()) + ".txt";
+  ASSERT_TRUE(dir.exists(kept_name)) << r.out;
+  const std::string kept = dir.read(kept_name);
+  std::string want = in;
+  for (std::size_t at = 0; (at = want.find('\n', at)) != std::string::npos; at += 2)
+    want.insert(at, 1, '\r');
+  ASSERT_EQ(kept.size(), want.size());
+  EXPECT_EQ(kept.find('\0'), std::string::npos);
+  // Sorted in parts: each group's lines, ascending.
+  EXPECT_NE(kept.substr(0, 62), want.substr(0, 62));
+  auto lines_of = [](const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+      lines.push_back(text.substr(at, nl + 1 - at));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  EXPECT_TRUE(lines_of(kept) == lines_of(want));
 }
 
 TEST(Run, ChunkEndingAtTheMarkAndEmptyLastGroup) {

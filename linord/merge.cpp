@@ -23,7 +23,8 @@ bool SegmentMerge::allocate(int fd, const std::vector<Span>& spans, std::uint64_
     slice = std::max(slice / 2, kMinSegmentBuffer);
   }
   for (std::size_t s = 0; s < spans.size(); ++s)
-    segments_.emplace_back(fd, spans[s].begin, spans[s].end, buffer_.data() + s * slice, slice);
+    segments_.emplace_back(fd, spans[s].begin, spans[s].end, buffer_.data() + s * slice, slice,
+                           settings_.give_back_work_file);
   return true;
 }
 

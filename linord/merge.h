@@ -20,6 +20,7 @@
 #include "linord/progress.h"
 #include "linord/workfiles.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace linord {
@@ -28,8 +29,17 @@ namespace linord {
 // buffer, so the merge holds every segment's head line in memory.
 class SegmentReader {
  public:
-  SegmentReader(int fd, std::uint64_t start, std::uint64_t end, char* buf, std::size_t size)
-      : fd_(fd), pos_(start), end_(end), buf_(buf), size_(size) {}
+  /// With `give_back`, the pages of the span already read are given back
+  /// to the file system as the merge goes (see give_back()).
+  SegmentReader(int fd, std::uint64_t start, std::uint64_t end, char* buf, std::size_t size,
+                bool give_back)
+      : fd_(fd),
+        pos_(start),
+        end_(end),
+        buf_(buf),
+        size_(size),
+        given_back_((start + kPage - 1) & ~std::uint64_t{kPage - 1}),
+        give_back_(give_back) {}
 
   /// Moves to the next line; false at the end of the segment or on a read
   /// failure (error() then holds the errno).
@@ -70,8 +80,27 @@ class SegmentReader {
     }
     pos_ += static_cast<std::uint64_t>(got);
     len_ += static_cast<std::size_t>(got);
+    if (give_back_ && (pos_ - given_back_ >= kGiveBackStep || pos_ == end_)) give_back();
     return true;
   }
+
+  // The work file is read once: what a merge has read is dead weight in
+  // the page cache, which the system would otherwise write to the disk
+  // once the dirty pages pile up, and wait for when the file is deleted.
+  // Punching it out keeps the cache for the destination. Only whole pages
+  // of this span go: a page shared with the next span is that reader's.
+  // Where the file system cannot punch holes, the file stays as it is.
+  void give_back() {
+    const std::uint64_t upto = pos_ & ~std::uint64_t{kPage - 1};
+    if (upto <= given_back_) return;
+    if (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                    static_cast<off_t>(given_back_), static_cast<off_t>(upto - given_back_)) != 0)
+      give_back_ = false;
+    given_back_ = upto;
+  }
+
+  static constexpr std::uint64_t kPage = 4096;
+  static constexpr std::uint64_t kGiveBackStep = std::uint64_t{4} << 20;
 
   int fd_;
   std::uint64_t pos_, end_;
@@ -80,6 +109,8 @@ class SegmentReader {
   std::size_t begin_ = 0, len_ = 0;
   std::string_view head_;
   int error_ = 0;
+  std::uint64_t given_back_;
+  bool give_back_;
 };
 
 // Two merges may run at once, each changing its arrays at every line; a

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "linord/test_console.h"
@@ -16,18 +19,21 @@ namespace {
 struct Merged {
   MergeEnd end;
   std::string out;
+  struct stat work {};  // the work file after the merge
 };
 
-// Merges the spans of `work` (a work file's bytes) into a fresh file.
+// Merges the spans of `work` (a work file's bytes) into a fresh file; with
+// `give_back` the merge gives back the work file's pages it has read.
 Merged merge_spans(const std::string& work, const std::vector<Span>& spans, bool delete_same,
-                   std::uint64_t budget) {
+                   std::uint64_t budget, bool give_back = false) {
   testkit::ScratchDir dir;
   dir.write("LINORD.TMP", work);
   dir.write("out", "");
-  const int tmp_fd = ::open(dir.file("LINORD.TMP").c_str(), O_RDONLY);
+  const int tmp_fd = ::open(dir.file("LINORD.TMP").c_str(), O_RDWR);
   const int out_fd = ::open(dir.file("out").c_str(), O_WRONLY);
   const Order order(0, false, false, false);
-  const PassSettings settings{order, delete_same, budget, kChunkMark, 0, "src"};
+  PassSettings settings{order, delete_same, budget, kChunkMark, 0, "src"};
+  settings.give_back_work_file = give_back;
   Merged got;
   {
     LineOutput out(out_fd, "out");
@@ -39,6 +45,7 @@ Merged merge_spans(const std::string& work, const std::vector<Span>& spans, bool
     got.end = merge.merge(&progress, 1, shared);
     merge.finish(got.end, shared);
   }
+  ::fstat(tmp_fd, &got.work);
   ::close(tmp_fd);
   ::close(out_fd);
   got.out = dir.read("out");
@@ -97,6 +104,49 @@ TEST(SegmentMerge, WorkFileShorterThanItsSegmentsFails) {
   Merged got = merge_spans("a\r\nc\r\n", {{0, 6}, {6, 12}}, false, 1 << 20);
   EXPECT_EQ(got.end.failure, Failure::kRead);
   EXPECT_EQ(got.end.error, EIO);
+}
+
+// Giving back what was read punches holes in the work file while other
+// spans are still being read from it, some starting inside a page that
+// an earlier span ends in. No span may lose a byte it has not read yet;
+// and with a source that cannot be read again the work file stays whole.
+TEST(SegmentMerge, GivesBackOnlyWhatItHasRead) {
+  {
+    testkit::ScratchDir probe;
+    probe.write("f", std::string(1 << 16, 'x'));
+    const int fd = ::open(probe.file("f").c_str(), O_RDWR);
+    const bool holes = ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, 4096) == 0;
+    ::close(fd);
+    if (!holes) GTEST_SKIP() << "this file system cannot punch holes";
+  }
+  // Three segments of about 6 MB each, a line's number telling its
+  // segment, lengths varied so that no segment ends on a page edge.
+  constexpr int kLines = 450000;
+  std::string segment[3], want;
+  char line[80];
+  for (int i = 0; i < kLines; ++i) {
+    const int n = std::snprintf(line, sizeof line, "%08d%.*s\r\n", i, 8 + i % 47,
+                                "-----------------------------------------------------");
+    (segment[i % 3] += std::string_view(line, static_cast<std::size_t>(n)));
+    want.append(line, static_cast<std::size_t>(n));
+  }
+  const std::uint64_t a = segment[0].size(), b = a + segment[1].size();
+  const std::uint64_t size = b + segment[2].size();
+  ASSERT_NE(a % 4096, 0u);
+  ASSERT_NE(b % 4096, 0u);
+  const std::vector<Span> spans = {{0, a}, {a, b}, {b, size}};
+  const std::string work = segment[0] + segment[1] + segment[2];
+  for (bool give_back : {true, false}) {
+    Merged got = merge_spans(work, spans, false, 3 << 20, give_back);
+    EXPECT_EQ(got.end.failure, Failure::kNone);
+    EXPECT_TRUE(got.out == want) << "give back " << give_back;
+    EXPECT_EQ(static_cast<std::uint64_t>(got.work.st_size), size);
+    const std::uint64_t kept = static_cast<std::uint64_t>(got.work.st_blocks) * 512;
+    if (give_back)
+      EXPECT_LT(kept, size / 2);
+    else
+      EXPECT_GE(kept, size);
+  }
 }
 
 }  // namespace

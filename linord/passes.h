@@ -34,6 +34,10 @@ struct PassSettings {
   /// ahead of the writer; a larger bucket (or one whose memory is refused)
   /// is written line by line from its records. The group's size lowers it.
   std::size_t bucket_output_limit = static_cast<std::size_t>(-1);
+  /// Whether the third pass may give back the parts of the work file it
+  /// has merged. Not when the work file is the only copy of the lines (a
+  /// source that cannot be read again), which a failed run keeps.
+  bool give_back_work_file = false;
 };
 
 /// Where each class of lines (Order::first_rank) begins in each segment of
