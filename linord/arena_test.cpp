@@ -44,8 +44,8 @@ TEST(GroupMemory, PagesTouchedAheadLeaveTheRecordsAsPut) {
     int put = 0;
     while (put < kLines) {
       for (std::size_t offset = 0; offset <= kChunkMark && put < kLines; ++put) {
-        const int n = std::snprintf(text, sizeof text, "line %07d of the group %.*s", put,
-                                    put % 23, "abcdefghijklmnopqrstuvw");
+        const int n = std::snprintf(text, sizeof text, "line %07d of the group %.*s", put, put % 23,
+                                    "abcdefghijklmnopqrstuvw");
         memory.entries.push_back(
             {0, memory.arena.put(std::string_view(text, static_cast<std::size_t>(n)))});
         offset += static_cast<std::size_t>(n) + 4;
