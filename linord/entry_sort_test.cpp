@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/testkit.h"
+
 namespace linord {
 namespace {
 
@@ -112,10 +114,15 @@ struct CountingFinish final : BucketSort::Finish {
   std::vector<std::size_t> entries;
 };
 
+// The sort runs on one thread: under the thread checker, where it costs
+// most, the plain order and the one with every switch and a column stand
+// for the rest.
 TEST(EntrySort, SortsAsTheOrderDoes) {
+  std::vector<OrderCase> orders = all_orders();
+  if (testkit::kThreadChecked) orders = {orders.front(), orders.back()};
   for (const std::vector<std::string>& lines : sort_inputs()) {
     const std::vector<std::string> plain = bytewise(lines);
-    for (const OrderCase& c : all_orders()) {
+    for (const OrderCase& c : orders) {
       const Order order(c.column, c.ignore_case, c.kamenicky, c.reverse);
       Group group(order, lines);
       EntrySort sort(order, group.arena);
@@ -136,7 +143,7 @@ TEST(EntrySort, SortsAsTheOrderDoes) {
 TEST(BucketSort, ReadyBucketsInOrderAreTheSortedGroup) {
   for (const std::vector<std::string>& lines : sort_inputs()) {
     const std::vector<std::string> plain = bytewise(lines);
-    for (unsigned threads : {1u, 2u})
+    for (unsigned threads : testkit::thread_counts())
       for (bool reverse : {false, true})
         for (bool finishing : {false, true}) {
           const Order order(0, false, true, reverse);

@@ -140,16 +140,9 @@ GroupsRun sort_groups(const std::vector<std::string>& lines, const Order& order,
 
 constexpr std::size_t kWhateverFits = static_cast<std::size_t>(-1);
 
-// Under the thread checker every byte a thread touches costs many times
-// over. What it looks for, the two threads' handing over of buckets and
-// buffers, takes the same roads whatever the order, which the other
-// builds check in full; there, a few orders that differ in how buckets
-// split and what is built stand for them all.
-#ifdef __SANITIZE_THREAD__
-constexpr bool kEveryOrder = false;
-#else
-constexpr bool kEveryOrder = true;
-#endif
+// Under the thread checker the two threads' handing over of buckets and
+// buffers takes the same roads whatever the order: a few orders that
+// differ in how buckets split and what is built stand for them all.
 
 // Every order, column and switch writes the group as the order sorts its
 // lines, on one thread and on two, with the buckets' bytes built by the
@@ -159,12 +152,12 @@ TEST(RunGroups, BuiltBucketsWriteWhatTheOrderSorts) {
   for (int column : {0, 3})
     for (int switches = 0; switches < 16; ++switches) {
       // Plain, /I reverse, /D.
-      if (!kEveryOrder && switches != 0 && switches != 5 && switches != 8) continue;
+      if (testkit::kThreadChecked && switches != 0 && switches != 5 && switches != 8) continue;
       const bool ignore_case = switches & 1, kamenicky = switches & 2, reverse = switches & 4,
                  delete_same = switches & 8;
       const Order order(column, ignore_case, kamenicky, reverse);
       const std::string want = sorted_output(order, lines, delete_same);
-      for (unsigned threads : {1u, 2u}) {
+      for (unsigned threads : testkit::thread_counts()) {
         const GroupsRun run = sort_groups(lines, order, delete_same, threads, kWhateverFits);
         EXPECT_FALSE(run.outcome.failed());
         EXPECT_TRUE(run.out == want)
@@ -183,7 +176,7 @@ TEST(RunGroups, BucketsNotBuiltWriteTheSame) {
   const std::vector<std::string> lines = bucket_lines();
   for (bool delete_same : {false, true})
     for (bool reverse : {false, true}) {
-      if (!kEveryOrder && delete_same != reverse) continue;
+      if (testkit::kThreadChecked && delete_same != reverse) continue;
       const Order order(0, true, false, reverse);
       const std::string want = sorted_output(order, lines, delete_same);
       const GroupsRun built = sort_groups(lines, order, delete_same, 2, kWhateverFits);
@@ -215,7 +208,7 @@ TEST(RunGroups, BucketsNotBuiltWriteTheSame) {
 TEST(RunGroups, FullDiskStopsBuiltBucketsAsTheLinesOneByOne) {
   const std::vector<std::string> lines = bucket_lines();
   const Order order(0, false, false, false);
-  for (unsigned threads : {1u, 2u}) {
+  for (unsigned threads : testkit::thread_counts()) {
     const GroupsRun built = sort_groups(lines, order, false, threads, kWhateverFits,
                                         std::uint64_t{1} << 30, "/dev/full");
     const GroupsRun none =

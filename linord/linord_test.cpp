@@ -346,7 +346,7 @@ TEST(Run, LargeGroupsComeOutInOrderUnderEverySwitch) {
   const std::vector<std::string> lines = random_lines(20000, 8, alphabet);
   const std::vector<std::vector<std::string>> switches = {
       {}, {"/R"}, {"/I"}, {"/K"}, {"/K", "/I", "/R"}, {"/+2"}, {"/D"}, {"/D", "/R", "/K"}};
-  for (unsigned threads : {1u, 2u})
+  for (unsigned threads : testkit::thread_counts())
     for (const auto& sw : switches)
       for (std::uint64_t budget : {kAutoBudget, std::uint64_t{1}})
         expect_sorted_run(lines, sw, budget, threads);
@@ -362,7 +362,8 @@ TEST(Run, LargeGroupWithSharedBeginningsComesOutInOrder) {
   for (std::size_t i = 3; i < lines.size(); i += 10) lines[i] = "bbbb";
   for (const auto& sw :
        std::vector<std::vector<std::string>>{{}, {"/K", "/I", "/R"}, {"/D", "/+3"}, {"/D", "/I"}})
-    for (unsigned threads : {1u, 2u}) expect_sorted_run(lines, sw, kAutoBudget, threads);
+    for (unsigned threads : testkit::thread_counts())
+      expect_sorted_run(lines, sw, kAutoBudget, threads);
 }
 
 // A large group meets a full disk while it is written bucket by bucket,
@@ -372,7 +373,7 @@ TEST(Run, FullDiskWhileTheBucketsAreSortedFails) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   std::string in;
   for (const std::string& line : random_lines(150000, 12, "abcAB_9")) in += line + "\n";
-  for (unsigned threads : {1u, 2u}) {
+  for (unsigned threads : testkit::thread_counts()) {
     testkit::ScratchDir dir;
     dir.write("in.txt", in);
     Console r = sort_in(dir, {"in.txt", "/dev/full"}, kAutoBudget, kChunkMark, threads);

@@ -199,7 +199,7 @@ TEST(SplitMerge, FullDiskInEitherHalfLeavesTheStartOfTheResult) {
   std::sort(lines.begin(), lines.end());
   std::string want;
   for (const std::string& line : lines) want += line + "\r\n";
-  for (unsigned threads : {1u, 2u})
+  for (unsigned threads : testkit::thread_counts())
     for (bool in_upper : {false, true}) {
       const std::string at =
           std::to_string(threads) + (in_upper ? " threads, upper half" : " threads, lower half");

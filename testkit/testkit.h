@@ -9,6 +9,24 @@
 
 namespace testkit {
 
+/// Whether this test program runs under the thread checker. There every
+/// byte a thread touches costs many times over, and what it looks for is
+/// how threads hand work to each other: a property test may run a few
+/// cases that stand for the rest, which the other builds run in full.
+#ifdef __SANITIZE_THREAD__
+inline constexpr bool kThreadChecked = true;
+#else
+inline constexpr bool kThreadChecked = false;
+#endif
+
+/// The thread counts a test of a tool's second thread runs with: one and
+/// two, and under the thread checker two alone, since a run on one thread
+/// gives it nothing to check.
+inline std::vector<unsigned> thread_counts() {
+  if (kThreadChecked) return {2};
+  return {1, 2};
+}
+
 struct RunResult {
   std::string out;
   std::string err;
