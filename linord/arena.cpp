@@ -145,12 +145,8 @@ void GroupMemory::touch_ahead(unsigned char* arena_at, std::size_t arena_bytes,
   // Only what the input will surely fill: the rest, if any, the reader
   // touches itself, so that no page is taken that the group never uses.
   touch_.ranges[0] = {arena_at, arena_bytes & ~(kHugePage - 1)};
-  const std::uintptr_t page = kPage;
-  const auto first = reinterpret_cast<std::uintptr_t>(entries.data());
-  const std::uintptr_t begin = (first + page - 1) & ~(page - 1);
-  const std::uintptr_t end =
-      (first + std::min<std::uint64_t>(lines, entries.capacity()) * sizeof(Entry)) & ~(page - 1);
-  if (end > begin) touch_.ranges[1] = {reinterpret_cast<unsigned char*>(begin), end - begin};
+  touch_.ranges[1] = {reinterpret_cast<unsigned char*>(entries.data()),
+                      std::min<std::uint64_t>(lines, entries.capacity()) * sizeof(Entry)};
   touch_.stop = &touch_stop_;
   toucher_.start(touch_);
 }
@@ -162,7 +158,7 @@ void GroupMemory::TouchAhead::operator()() const {
     for (std::size_t end = r.bytes; end > 0;) {
       if (stop->load(std::memory_order_relaxed)) return;
       const std::size_t step = std::min(end, kHugePage);
-      ::madvise(r.at + end - step, step, MADV_POPULATE_WRITE);
+      populate(r.at + end - step, step);
       end -= step;
     }
   }

@@ -24,7 +24,9 @@ namespace linord {
 /// them this many entries ahead hides most of the cache misses.
 inline constexpr std::ptrdiff_t kAhead = 16;
 
-/// The size of a huge page on the machines this is built for.
+/// The sizes of a page and of a huge page on the machines this is built
+/// for.
+inline constexpr std::size_t kPage = 4096;
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 /// Asks the system to back the huge-page aligned part of `at`..`at + n`
 /// with huge pages: fewer page faults, and fewer misses of the address
@@ -181,7 +183,6 @@ class GroupMemory {
     void operator()() const;
   };
   void touch_ahead(unsigned char* arena_at, std::size_t arena_bytes, std::uint64_t lines);
-  static constexpr std::size_t kPage = 4096;
 
   std::uint64_t budget_;
   std::size_t chunk_bytes_;

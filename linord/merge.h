@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/io.h"
+#include "linord/arena.h"
 #include "linord/lines.h"
 #include "linord/outcome.h"
 #include "linord/passes.h"
@@ -99,7 +100,6 @@ class SegmentReader {
     given_back_ = upto;
   }
 
-  static constexpr std::uint64_t kPage = 4096;
   static constexpr std::uint64_t kGiveBackStep = std::uint64_t{4} << 20;
 
   int fd_;
