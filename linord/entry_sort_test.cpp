@@ -19,6 +19,7 @@ struct Group {
     for (const std::string& line : lines) {
       EXPECT_TRUE(arena.reserve(line.size() + 1));
       entries.push_back({key16(order, line, 0), arena.put(line)});
+      refs.push_back(entries.back().ref);
     }
   }
   std::vector<std::string> texts(const Entry* first, const Entry* last) const {
@@ -28,6 +29,7 @@ struct Group {
   }
   Arena arena;
   std::vector<Entry> entries;
+  std::vector<std::uint32_t> refs;  // of every line, as read
 };
 
 std::vector<std::string> sorted_by(const Order& order, std::vector<std::string> lines) {
@@ -37,24 +39,29 @@ std::vector<std::string> sorted_by(const Order& order, std::vector<std::string> 
   return lines;
 }
 
-// Whether `got` is what sorted_by(order, lines) gives, where `bytewise` is
-// `lines` sorted by their bytes: the order compares only identical lines
-// equal, so that is a permutation of the lines in which each line comes no
+// Whether `got`, the records of `group` in the order a sort gave them, are
+// what sorted_by(order, lines) gives: the order compares only identical
+// lines equal, so that is every record of the group once, each line no
 // later than the next. Checked so, it costs one comparison of the order
-// per line rather than a whole sort of them for every order, which keeps
-// these tests quick in the thread-checking build.
-bool sorted_as(const Order& order, const std::vector<std::string>& got,
-               const std::vector<std::string>& bytewise) {
+// per line and a mark per record rather than a sort of the lines for
+// every order, which keeps these tests quick in the sanitizer builds.
+bool sorted_as(const Order& order, const Group& group, const std::vector<std::uint32_t>& got) {
   for (std::size_t i = 1; i < got.size(); ++i)
-    if (order.compare_lines(got[i - 1], got[i]) > 0) return false;
-  std::vector<std::string> same = got;
-  std::sort(same.begin(), same.end());
-  return same == bytewise;
+    if (order.compare_lines(group.arena.text(got[i - 1]), group.arena.text(got[i])) > 0)
+      return false;
+  if (got.size() != group.refs.size()) return false;
+  // Records follow each other in the arena: the last read lies furthest.
+  const std::uint32_t end = group.refs.empty() ? 0 : group.refs.back() + 1;
+  std::vector<unsigned char> seen(end);
+  for (std::uint32_t ref : got)
+    if (ref >= end || seen[ref]++) return false;
+  for (std::uint32_t ref : group.refs)
+    if (!seen[ref]) return false;
+  return true;
 }
 
-std::vector<std::string> bytewise(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
+void append_refs(const Entry* first, const Entry* last, std::vector<std::uint32_t>& refs) {
+  for (const Entry* e = first; e != last; ++e) refs.push_back(e->ref);
 }
 
 std::string random_text(std::mt19937& rnd, std::size_t max_length, std::string_view alphabet) {
@@ -89,6 +96,13 @@ std::vector<std::vector<std::string>> sort_inputs() {
   return {short_lines, agreeing, ending, common_starts};
 }
 
+// Whether an input of sort_inputs() is run under the thread checker: those
+// of lines that agree far into them fall into a bucket or two, which give
+// a second thread nothing to take, and cost the checker most per line.
+bool thread_checked_input(std::size_t index) {
+  return !testkit::kThreadChecked || index == 0 || index == 3;
+}
+
 struct OrderCase {
   int column;
   bool ignore_case, kamenicky, reverse;
@@ -120,16 +134,20 @@ struct CountingFinish final : BucketSort::Finish {
 TEST(EntrySort, SortsAsTheOrderDoes) {
   std::vector<OrderCase> orders = all_orders();
   if (testkit::kThreadChecked) orders = {orders.front(), orders.back()};
-  for (const std::vector<std::string>& lines : sort_inputs()) {
-    const std::vector<std::string> plain = bytewise(lines);
+  const std::vector<std::vector<std::string>> inputs = sort_inputs();
+  for (std::size_t input = 0; input < inputs.size(); ++input) {
+    if (!thread_checked_input(input)) continue;
+    const std::vector<std::string>& lines = inputs[input];
     for (const OrderCase& c : orders) {
       const Order order(c.column, c.ignore_case, c.kamenicky, c.reverse);
       Group group(order, lines);
       EntrySort sort(order, group.arena);
-      sort.sort(group.entries.data(), group.entries.data() + group.entries.size());
-      EXPECT_TRUE(sorted_as(
-          order, group.texts(group.entries.data(), group.entries.data() + group.entries.size()),
-          plain))
+      Entry* first = group.entries.data();
+      Entry* last = first + group.entries.size();
+      sort.sort(first, last);
+      std::vector<std::uint32_t> got;
+      append_refs(first, last, got);
+      EXPECT_TRUE(sorted_as(order, group, got))
           << lines.size() << " lines, column " << c.column << " I" << c.ignore_case << " K"
           << c.kamenicky << " reverse " << c.reverse;
     }
@@ -141,8 +159,10 @@ TEST(EntrySort, SortsAsTheOrderDoes) {
 // and whether or not each is finished as it is sorted (and the buckets
 // split finer for it).
 TEST(BucketSort, ReadyBucketsInOrderAreTheSortedGroup) {
-  for (const std::vector<std::string>& lines : sort_inputs()) {
-    const std::vector<std::string> plain = bytewise(lines);
+  const std::vector<std::vector<std::string>> inputs = sort_inputs();
+  for (std::size_t input = 0; input < inputs.size(); ++input) {
+    if (!thread_checked_input(input)) continue;
+    const std::vector<std::string>& lines = inputs[input];
     for (unsigned threads : testkit::thread_counts())
       for (bool reverse : {false, true})
         for (bool finishing : {false, true}) {
@@ -154,15 +174,15 @@ TEST(BucketSort, ReadyBucketsInOrderAreTheSortedGroup) {
           Entry* first = group.entries.data();
           ASSERT_TRUE(buckets.split(first, first + group.entries.size(), finishing));
           buckets.start_helper(threads, finishing ? &finish : nullptr, 2);
-          std::vector<std::string> got;
+          std::vector<std::uint32_t> got;
           for (std::size_t i = 0; i < buckets.size(); ++i) {
             const BucketSort::Bucket& b = buckets.ready(i);
             if (finishing) {
               EXPECT_EQ(finish.entries[i], static_cast<std::size_t>(b.last - b.first));
             }
-            for (std::string& text : group.texts(b.first, b.last)) got.push_back(std::move(text));
+            append_refs(b.first, b.last, got);
           }
-          EXPECT_TRUE(sorted_as(order, got, plain))
+          EXPECT_TRUE(sorted_as(order, group, got))
               << lines.size() << " lines, " << threads << " threads, reverse " << reverse
               << ", finishing " << finishing;
         }

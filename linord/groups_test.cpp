@@ -70,16 +70,35 @@ std::vector<std::string> bucket_lines() {
   return lines;
 }
 
-// What the order itself makes of the lines: sorted, each once under /D,
-// every line ending in CR LF.
-std::string sorted_output(const Order& order, std::vector<std::string> lines, bool delete_same) {
-  std::sort(lines.begin(), lines.end(), [&order](const std::string& a, const std::string& b) {
+// The lines as the order itself sorts them. Views, so that sorting moves
+// no text: in the sanitizer builds the test code runs unoptimised, where
+// moving strings would cost more than the run under test.
+std::vector<std::string_view> sorted_views(const Order& order,
+                                           const std::vector<std::string>& lines) {
+  std::vector<std::string_view> sorted(lines.begin(), lines.end());
+  std::sort(sorted.begin(), sorted.end(), [&order](std::string_view a, std::string_view b) {
     return order.compare_lines(a, b) < 0;
   });
-  if (delete_same) lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  return sorted;
+}
+
+// The output of lines so sorted: each once under /D, every line ending in
+// CR LF.
+std::string output_of(const std::vector<std::string_view>& sorted, bool delete_same) {
+  std::size_t size = 0;
+  for (std::string_view line : sorted) size += line.size() + 2;
   std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
+  out.reserve(size);
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (delete_same && i > 0 && sorted[i] == sorted[i - 1]) continue;
+    out.append(sorted[i]).append("\r\n");
+  }
   return out;
+}
+
+std::string sorted_output(const Order& order, const std::vector<std::string>& lines,
+                          bool delete_same) {
+  return output_of(sorted_views(order, lines), delete_same);
 }
 
 struct GroupsRun {
@@ -98,7 +117,7 @@ GroupsRun sort_groups(const std::vector<std::string>& lines, const Order& order,
                       const char* out_path = nullptr) {
   testkit::ScratchDir dir;
   std::string input;
-  for (const std::string& line : lines) input += line + "\n";
+  for (const std::string& line : lines) input.append(line).push_back('\n');
   dir.write("in", input);
   dir.write("out", "");
   dir.write("work", "");
@@ -150,19 +169,22 @@ constexpr std::size_t kWhateverFits = static_cast<std::size_t>(-1);
 TEST(RunGroups, BuiltBucketsWriteWhatTheOrderSorts) {
   const std::vector<std::string> lines = bucket_lines();
   for (int column : {0, 3})
-    for (int switches = 0; switches < 16; ++switches) {
-      // Plain, /I reverse, /D.
-      if (testkit::kThreadChecked && switches != 0 && switches != 5 && switches != 8) continue;
-      const bool ignore_case = switches & 1, kamenicky = switches & 2, reverse = switches & 4,
-                 delete_same = switches & 8;
+    for (int switches = 0; switches < 8; ++switches) {
+      // Under the thread checker: plain, /I reverse and /D.
+      if (testkit::kThreadChecked && switches != 0 && switches != 5) continue;
+      const bool ignore_case = switches & 1, kamenicky = switches & 2, reverse = switches & 4;
       const Order order(column, ignore_case, kamenicky, reverse);
-      const std::string want = sorted_output(order, lines, delete_same);
-      for (unsigned threads : testkit::thread_counts()) {
-        const GroupsRun run = sort_groups(lines, order, delete_same, threads, kWhateverFits);
-        EXPECT_FALSE(run.outcome.failed());
-        EXPECT_TRUE(run.out == want)
-            << "column " << column << " switches " << switches << ", " << threads << " threads";
-        EXPECT_TRUE(run.work.empty());
+      const std::vector<std::string_view> sorted = sorted_views(order, lines);
+      for (bool delete_same : {false, true}) {
+        if (testkit::kThreadChecked && delete_same && switches != 0) continue;
+        const std::string want = output_of(sorted, delete_same);
+        for (unsigned threads : testkit::thread_counts()) {
+          const GroupsRun run = sort_groups(lines, order, delete_same, threads, kWhateverFits);
+          EXPECT_FALSE(run.outcome.failed());
+          EXPECT_TRUE(run.out == want) << "column " << column << " switches " << switches
+                                       << (delete_same ? " /D, " : ", ") << threads << " threads";
+          EXPECT_TRUE(run.work.empty());
+        }
       }
     }
 }

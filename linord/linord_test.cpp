@@ -290,8 +290,9 @@ TEST(Run, MergesMoreThan16350Segments) {
   EXPECT_EQ(r.out.find("Error"), std::string::npos);
 }
 
-std::vector<std::string> split_crlf(const std::string& text) {
-  std::vector<std::string> lines;
+// The lines of `text`, each ended by CR LF there, as views into it.
+std::vector<std::string_view> split_crlf(std::string_view text) {
+  std::vector<std::string_view> lines;
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t end = text.find("\r\n", pos);
     lines.push_back(text.substr(pos, end - pos));
@@ -302,10 +303,12 @@ std::vector<std::string> split_crlf(const std::string& text) {
 
 // Sorts `lines` under the switches `sw` and checks that the output is the
 // input's lines (once each under /D), every neighbouring pair in order.
+// The lines are compared as views: in the sanitizer builds the test code
+// runs unoptimised, where sorting strings would cost more than the run.
 void expect_sorted_run(const std::vector<std::string>& lines, const std::vector<std::string>& sw,
                        std::uint64_t budget, unsigned threads) {
   std::string in;
-  for (const std::string& line : lines) in += line + "\n";
+  for (const std::string& line : lines) in.append(line).push_back('\n');
   testkit::ScratchDir dir;
   dir.write("in.txt", in);
   std::vector<std::string> args = {"in.txt", "out.txt"};
@@ -315,15 +318,16 @@ void expect_sorted_run(const std::vector<std::string>& lines, const std::vector<
   EXPECT_EQ(r.out.find("Pass 3/3") != std::string::npos, budget == 1);
   const Settings s = parse_args(args).settings;
   const Order order(s.column, s.ignore_case, s.kamenicky, s.reverse);
-  std::vector<std::string> got = split_crlf(dir.read("out.txt"));
+  const std::string out = dir.read("out.txt");
+  std::vector<std::string_view> got = split_crlf(out);
   for (std::size_t i = 1; i < got.size(); ++i)
     ASSERT_LE(order.compare_lines(got[i - 1], got[i]), s.delete_same ? -1 : 0)
         << testing::PrintToString(sw) << " at line " << i << ", " << threads << " threads";
-  std::vector<std::string> want = lines;
+  std::vector<std::string_view> want(lines.begin(), lines.end());
   std::sort(want.begin(), want.end());
   if (s.delete_same) want.erase(std::unique(want.begin(), want.end()), want.end());
   std::sort(got.begin(), got.end());
-  EXPECT_EQ(got, want) << testing::PrintToString(sw);
+  EXPECT_TRUE(got == want) << testing::PrintToString(sw) << ", " << threads << " threads";
 }
 
 std::vector<std::string> random_lines(int count, std::size_t max_length,
@@ -360,8 +364,12 @@ TEST(Run, LargeGroupWithSharedBeginningsComesOutInOrder) {
   for (std::size_t i = 0; i < lines.size(); i += 2) lines[i].insert(0, "aaaa");
   for (std::size_t i = 1; i < lines.size(); i += 6) lines[i].insert(0, std::string(40, 'b'));
   for (std::size_t i = 3; i < lines.size(); i += 10) lines[i] = "bbbb";
-  for (const auto& sw :
-       std::vector<std::vector<std::string>>{{}, {"/K", "/I", "/R"}, {"/D", "/+3"}, {"/D", "/I"}})
+  std::vector<std::vector<std::string>> switches = {
+      {}, {"/K", "/I", "/R"}, {"/D", "/+3"}, {"/D", "/I"}};
+  // The threads hand over buckets alike whatever the switches: under the
+  // thread checker, plain and /D with a column stand for the rest.
+  if (testkit::kThreadChecked) switches = {switches[0], switches[2]};
+  for (const auto& sw : switches)
     for (unsigned threads : testkit::thread_counts())
       expect_sorted_run(lines, sw, kAutoBudget, threads);
 }
@@ -372,7 +380,8 @@ TEST(Run, LargeGroupWithSharedBeginningsComesOutInOrder) {
 TEST(Run, FullDiskWhileTheBucketsAreSortedFails) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   std::string in;
-  for (const std::string& line : random_lines(150000, 12, "abcAB_9")) in += line + "\n";
+  for (const std::string& line : random_lines(150000, 12, "abcAB_9"))
+    in.append(line).push_back('\n');
   for (unsigned threads : testkit::thread_counts()) {
     testkit::ScratchDir dir;
     dir.write("in.txt", in);
