@@ -77,20 +77,19 @@ endfunction()
 
 # Test code is built for speed of building: its own optimisation matters
 # little (the libraries and tools under test keep the build's flags), while
-# optimising costs much of a test file's compile time: -O1 in the normal
-# and thread-checking builds, where the tests' own oracles and inputs are
-# a fair share of their run time, -O0 in AddressSanitizer's, where
-# optimising the instrumented code costs twice the compile time of the
-# rest. Later flags win, so this overrides the build's level.
+# optimising costs much of a test file's compile time: -O0, except in the
+# thread-checking build, where every access of unoptimised code is checked
+# and the tests' own oracles and inputs would cost more to run than -O1
+# costs to compile. Later flags win, so this overrides the build's level.
 # g++ 12 reports bounds and overflow warnings inside the standard headers
 # of a precompiled header that it keeps quiet about otherwise (string
 # copies of known size); the sanitizer builds run this code with bounds
 # checked.
 function(trevik_test_code_flags target)
-  if(TREVIK_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
-  else()
+  if(TREVIK_TSAN)
     target_compile_options(${target} PRIVATE -O1)
+  else()
+    target_compile_options(${target} PRIVATE -O0)
   endif()
   target_compile_options(${target} PRIVATE
     -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
