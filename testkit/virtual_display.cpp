@@ -1,6 +1,8 @@
 #include "testkit/virtual_display.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
@@ -104,10 +106,15 @@ bool VirtualDisplay::close_window(const std::string& id) const {
 
 bool wait_until(const std::function<bool()>& probe, int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  // Probes start X clients (a screen capture is a whole ImageMagick run):
+  // the pause between them grows, so a long wait for a slow window costs
+  // a few probes, not one every 20 ms.
+  std::chrono::milliseconds pause(20);
   for (;;) {
     if (probe()) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(320));
   }
 }
 

@@ -63,7 +63,8 @@ class VirtualDisplay {
   std::optional<Child> server_;
 };
 
-/// Polls `probe` every 20 ms until it returns true or `timeout_ms` passes;
+/// Polls `probe`, 20 ms apart at first and less often as the wait goes
+/// on (up to 320 ms), until it returns true or `timeout_ms` passes;
 /// whether it came true. Windows appear after an unknown delay on a busy
 /// machine, so tests wait for them instead of sleeping a fixed time.
 bool wait_until(const std::function<bool()>& probe, int timeout_ms = 10000);
