@@ -160,8 +160,9 @@ GroupsRun sort_groups(const std::vector<std::string>& lines, const Order& order,
 constexpr std::size_t kWhateverFits = static_cast<std::size_t>(-1);
 
 // Under the thread checker the two threads' handing over of buckets and
-// buffers takes the same roads whatever the order: a few orders that
-// differ in how buckets split and what is built stand for them all.
+// buffers takes the same roads whatever the order and column: a few
+// orders that differ in how buckets split and what is built stand for
+// them all.
 
 // Every order, column and switch writes the group as the order sorts its
 // lines, on one thread and on two, with the buckets' bytes built by the
@@ -170,8 +171,8 @@ TEST(RunGroups, BuiltBucketsWriteWhatTheOrderSorts) {
   const std::vector<std::string> lines = bucket_lines();
   for (int column : {0, 3})
     for (int switches = 0; switches < 8; ++switches) {
-      // Under the thread checker: plain, /I reverse and /D.
-      if (testkit::kThreadChecked && switches != 0 && switches != 5) continue;
+      // Under the thread checker: plain, /I reverse and /D, no column.
+      if (testkit::kThreadChecked && (column != 0 || (switches != 0 && switches != 5))) continue;
       const bool ignore_case = switches & 1, kamenicky = switches & 2, reverse = switches & 4;
       const Order order(column, ignore_case, kamenicky, reverse);
       const std::vector<std::string_view> sorted = sorted_views(order, lines);
@@ -198,7 +199,8 @@ TEST(RunGroups, BucketsNotBuiltWriteTheSame) {
   const std::vector<std::string> lines = bucket_lines();
   for (bool delete_same : {false, true})
     for (bool reverse : {false, true}) {
-      if (testkit::kThreadChecked && delete_same != reverse) continue;
+      // Under the thread checker, /D reverse stands for the rest.
+      if (testkit::kThreadChecked && !(delete_same && reverse)) continue;
       const Order order(0, true, false, reverse);
       const std::string want = sorted_output(order, lines, delete_same);
       const GroupsRun built = sort_groups(lines, order, delete_same, 2, kWhateverFits);
