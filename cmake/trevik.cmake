@@ -44,15 +44,6 @@ function(trevik_executable exe_name target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
-  # The end-to-end tests start the sanitizer build's tools well over a
-  # thousand times, and the leak check at each exit reads all writable
-  # data of every library loaded: the shared UndefinedBehaviorSanitizer
-  # runtime alone brings megabytes that nothing else touches, each page a
-  # fault on first reading. Linked in, it brings only what the tool uses
-  # (a quarter less CPU per run) at no cost to the link.
-  if(TREVIK_SANITIZE)
-    target_link_options(${target} PRIVATE -static-libubsan)
-  endif()
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${exe_name}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
