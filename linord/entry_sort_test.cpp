@@ -6,8 +6,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "linord/test_order.h"
 #include "testkit/testkit.h"
 
 namespace linord {
@@ -32,15 +34,8 @@ struct Group {
   std::vector<std::uint32_t> refs;  // of every line, as read
 };
 
-std::vector<std::string> sorted_by(const Order& order, std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end(), [&order](const std::string& a, const std::string& b) {
-    return order.compare_lines(a, b) < 0;
-  });
-  return lines;
-}
-
 // Whether `got`, the records of `group` in the order a sort gave them, are
-// what sorted_by(order, lines) gives: the order compares only identical
+// what sorted_views(order, lines) gives: the order compares only identical
 // lines equal, so that is every record of the group once, each line no
 // later than the next. Checked so, it costs one comparison of the order
 // per line and a mark per record rather than a sort of the lines for
@@ -195,7 +190,7 @@ TEST(BucketSort, ReadyBucketsInOrderAreTheSortedGroup) {
 TEST(BucketSort, LeftAfterTheFirstBucketStopsItsHelper) {
   const std::vector<std::string> lines = sort_inputs()[0];
   const Order order(0, false, false, false);
-  const std::vector<std::string> want = sorted_by(order, lines);
+  const std::vector<std::string_view> want = sorted_views(order, lines);
   for (bool finishing : {false, true})
     for (int round = 0; round < 5; ++round) {
       auto group = std::make_unique<Group>(order, lines);

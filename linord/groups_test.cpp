@@ -13,6 +13,7 @@
 
 #include "linord/linord.h"
 #include "linord/test_console.h"
+#include "linord/test_order.h"
 #include "testkit/testkit.h"
 
 namespace linord {
@@ -68,18 +69,6 @@ std::vector<std::string> bucket_lines() {
   for (int i = 0; i < 5000; ++i) lines.push_back(lines[rnd() % lines.size()]);
   std::shuffle(lines.begin(), lines.end(), rnd);
   return lines;
-}
-
-// The lines as the order itself sorts them. Views, so that sorting moves
-// no text: in the sanitizer builds the test code runs unoptimised, where
-// moving strings would cost more than the run under test.
-std::vector<std::string_view> sorted_views(const Order& order,
-                                           const std::vector<std::string>& lines) {
-  std::vector<std::string_view> sorted(lines.begin(), lines.end());
-  std::sort(sorted.begin(), sorted.end(), [&order](std::string_view a, std::string_view b) {
-    return order.compare_lines(a, b) < 0;
-  });
-  return sorted;
 }
 
 // The output of lines so sorted: each once under /D, every line ending in
